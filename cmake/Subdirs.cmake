@@ -26,3 +26,12 @@ function(quintara_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QUINTARA_TEST=1")
 endfunction()
+
+# Class records register themselves in static initialisers, which the linker
+# drops from a static library when nothing references their object file. Link
+# such libraries whole: quintara_link_whole(target PUBLIC|PRIVATE lib...).
+function(quintara_link_whole target scope)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
