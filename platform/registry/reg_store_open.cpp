@@ -92,6 +92,14 @@ std::string FileUri(const std::string& path, const char* query) {
   return uri + "?" + query;
 }
 
+// The integrity check reports over several lines; messages are one line.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  if (text.size() > 160) text = text.substr(0, 157) + "...";
+  return text;
+}
+
 }  // namespace
 
 RegStore& RegStore::Get() {
@@ -290,7 +298,7 @@ LONG RegStore::Verify() {
   std::string wrong;
   if (appId != kApplicationId) wrong = " is a database of another program, not a registry database";
   else if (version > kSchemaVersion) wrong = " was written by a newer version of the registry";
-  else if (check != "ok") wrong = " is damaged (" + check + ")";
+  else if (check != "ok") wrong = " is damaged (" + OneLine(check) + ")";
   else if (tables != 3) wrong = " is damaged (tables are missing)";
   if (wrong.empty()) return ERROR_SUCCESS;
   problem_ = path_ + wrong + kLeaveAlone;
