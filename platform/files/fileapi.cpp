@@ -9,14 +9,17 @@
 #include "platform/base/systime.h"
 #include "platform/base/winerror.h"
 #include "platform/files/file_errors.h"
+#include "platform/files/file_attributes.h"
 #include "platform/files/paths.h"
+#include "platform/files/share_locks.h"
 
 namespace {
 
 class FileObject : public KernelObject {
  public:
-  FileObject(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  FileObject(int fd, int lockFd, std::string path) : fd_(fd), lockFd_(lockFd), path_(std::move(path)) {}
   ~FileObject() override {
+    if (lockFd_ >= 0 && lockFd_ != fd_) ::close(lockFd_);
     if (fd_ >= 0) ::close(fd_);
   }
   bool IsSignaled() const override { return true; }
@@ -25,6 +28,7 @@ class FileObject : public KernelObject {
 
  private:
   int fd_;
+  int lockFd_;  // carries the sharing locks; a second, readable descriptor for write-only opens
   std::string path_;
 };
 
@@ -34,31 +38,57 @@ std::shared_ptr<FileObject> FindFile(HANDLE file) {
   return object;
 }
 
+// Opens `path`, creating it when `mayCreate`; `created` tells whether this
+// call made the file. Creation goes first with O_EXCL so the answer is exact.
+int OpenHost(const std::string& path, int flags, bool mayCreate, bool exclusive, mode_t mode, bool* created) {
+  *created = false;
+  for (;;) {
+    if (mayCreate) {
+      int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+      if (fd >= 0) {
+        *created = true;
+        return fd;
+      }
+      if (errno != EEXIST || exclusive) return -1;
+    }
+    int fd = ::open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT || !mayCreate) return fd;
+    // Removed between the two attempts: create it after all.
+  }
+}
+
+int LockDescriptorFor(int fd, DWORD access) {
+  if ((access & GENERIC_WRITE) == 0 || (access & GENERIC_READ) != 0) return fd;
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
 }  // namespace
 
-HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation,
-                  DWORD flagsAndAttributes, HANDLE) {
+HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creation,
+                  DWORD flagsAndAttributes, HANDLE templateFile) {
   if (name == nullptr || *name == 0) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   std::string path = DevicePathToHost(name);
-  int flags = O_CLOEXEC;
   bool read = (access & GENERIC_READ) != 0;
   bool write = (access & GENERIC_WRITE) != 0;
-  flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  int flags = O_CLOEXEC | O_NOCTTY | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  bool mayCreate = false, exclusive = false, truncate = false;
   switch (creation) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case CREATE_NEW: mayCreate = exclusive = true; break;
+    case CREATE_ALWAYS: mayCreate = truncate = true; break;
     case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    case OPEN_ALWAYS: mayCreate = true; break;
+    case TRUNCATE_EXISTING: truncate = true; break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
   mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-  int fd = ::open(path.c_str(), flags, mode);
+  bool created = false;
+  int fd = OpenHost(path, flags, mayCreate, exclusive, mode, &created);
   if (fd < 0) {
     SetLastErrorFromErrno(errno, path);
     return INVALID_HANDLE_VALUE;
@@ -69,8 +99,32 @@ HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  if (creation == OPEN_ALWAYS || creation == CREATE_ALWAYS) SetLastError(ERROR_SUCCESS);
-  return InsertKernelObject(std::make_shared<FileObject>(fd, path));
+  int lockFd = LockDescriptorFor(fd, access);
+  // Sharing is decided before anything is truncated: a refused open changes nothing.
+  if (lockFd >= 0 && share_locks::Acquire(lockFd, access, shareMode) == share_locks::Result::Violation) {
+    if (lockFd != fd) ::close(lockFd);
+    ::close(fd);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (truncate && !created && ::ftruncate(fd, 0) != 0) {
+    int error = errno;
+    if (lockFd >= 0 && lockFd != fd) ::close(lockFd);
+    ::close(fd);
+    SetLastError(error == EINVAL || error == EBADF ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(error));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (created) {
+    DWORD attributes = flagsAndAttributes & kStoredAttributeMask;
+    if (int templateFd = HostFdOfFile(templateFile); templateFd >= 0) {
+      struct stat model;
+      if (fstat(templateFd, &model) == 0) ::fchmod(fd, model.st_mode & 07777);
+      attributes = LoadStoredAttributes(templateFd);
+    }
+    if (attributes != 0) StoreAttributes(fd, attributes);
+  }
+  if (creation == OPEN_ALWAYS || creation == CREATE_ALWAYS) SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+  return InsertKernelObject(std::make_shared<FileObject>(fd, lockFd, path));
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID) {

@@ -41,6 +41,56 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+typedef WIN32_FILE_ATTRIBUTE_DATA* LPWIN32_FILE_ATTRIBUTE_DATA;
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel };
+
+struct WIN32_FIND_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwOID;
+  WCHAR cFileName[MAX_PATH];
+};
+typedef WIN32_FIND_DATA* LPWIN32_FIND_DATA;
+
+// Path operations. Errors: 2 file not found, 3 path not found, 5 access
+// denied, 32 sharing violation (the file is open through the platform),
+// 183 already exists, 145 directory not empty.
+BOOL MoveFile(LPCWSTR existing, LPCWSTR newName);
+// MOVEFILE_REPLACE_EXISTING replaces a file at `newName` in one step;
+// MOVEFILE_WRITE_THROUGH returns only once the move is on disk.
+BOOL MoveFileEx(LPCWSTR existing, LPCWSTR newName, DWORD flags);
+BOOL DeleteFile(LPCWSTR name);
+BOOL CreateDirectory(LPCWSTR name, LPSECURITY_ATTRIBUTES security);
+BOOL RemoveDirectory(LPCWSTR name);
+DWORD GetFileAttributes(LPCWSTR name);
+BOOL SetFileAttributes(LPCWSTR name, DWORD attributes);
+// Times at the host's full precision (to 100 ns) and the size.
+BOOL GetFileAttributesEx(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information);
+
+// Directory search: `*` and `?` in the last component, matched ignoring case;
+// "." and ".." are not reported. ERROR_FILE_NOT_FOUND when nothing matches,
+// ERROR_NO_MORE_FILES from FindNextFile at the end.
+HANDLE FindFirstFile(LPCWSTR pattern, LPWIN32_FIND_DATA data);
+BOOL FindNextFile(HANDLE find, LPWIN32_FIND_DATA data);
+BOOL FindClose(HANDLE find);
+// Whether `name` matches `pattern` (`*`, `?`) ignoring case, as FindFirstFile matches.
+bool MatchFilePattern(LPCWSTR pattern, LPCWSTR name);
+
 // The host file descriptor behind a file handle, or -1 (platform internal).
 int HostFdOfFile(HANDLE file);
 // The host path a file handle was opened with (platform internal).
