@@ -40,13 +40,17 @@ inline void ExchangeBits(uint32_t& x, uint32_t& y, int distance, uint32_t mask) 
 // One half-round: `fed` (rotated left by one) goes through the round function
 // with the two schedule words, the result changes `changed`.
 inline void HalfRound(uint32_t& changed, uint32_t fed, const uint32_t* words) {
-  uint32_t w = RotateRight(fed, 4) ^ words[0];
-  uint32_t f = kSp[6][w & 0x3f] | kSp[4][(w >> 8) & 0x3f] | kSp[2][(w >> 16) & 0x3f] |
-               kSp[0][(w >> 24) & 0x3f];
-  w = fed ^ words[1];
-  f |= kSp[7][w & 0x3f] | kSp[5][(w >> 8) & 0x3f] | kSp[3][(w >> 16) & 0x3f] |
-       kSp[1][(w >> 24) & 0x3f];
-  changed ^= f;
+  // The groups of the first word pair with `fed` rotated right by 4; rotating
+  // the schedule word left instead keeps that rotation off the path from one
+  // round to the next, and the shifts below read the groups where they are.
+  uint32_t a = fed ^ RotateLeft(words[0], 4);
+  uint32_t b = fed ^ words[1];
+  // Combined as a tree, not a chain: each round waits for the one before.
+  uint32_t f1 = kSp[6][(a >> 4) & 0x3f] | kSp[4][(a >> 12) & 0x3f];
+  uint32_t f2 = kSp[2][(a >> 20) & 0x3f] | kSp[0][RotateLeft(a, 4) & 0x3f];
+  uint32_t f3 = kSp[7][b & 0x3f] | kSp[5][(b >> 8) & 0x3f];
+  uint32_t f4 = kSp[3][(b >> 16) & 0x3f] | kSp[1][(b >> 24) & 0x3f];
+  changed ^= (f1 | f2) | (f3 | f4);
 }
 
 }  // namespace
