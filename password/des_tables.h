@@ -1,5 +1,5 @@
 // The standard DES tables and the combined S-box/permutation tables derived
-// from them at compile time. Private to the cipher and its tests.
+// from them at compile time. Private to the cipher.
 #pragma once
 
 #include <array>

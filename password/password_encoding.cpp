@@ -35,7 +35,7 @@ void WipeText(CString& text) {
 
 }  // namespace
 
-void EncodePassword(CString text, char (&field)[PASSWORD_FIELD_SIZE]) {
+void EncodePassword(CString& text, char (&field)[PASSWORD_FIELD_SIZE]) {
   StoreAnsiText(text, field);
   if (text == kPasswordPlaceholder) {
     WipeText(text);

@@ -16,8 +16,8 @@ extern const char kPasswordPlaceholderAnsi[];  // "~~~~~~~~"
 
 // Exactly the placeholder keeps the placeholder; any other text is converted to
 // the device ANSI code page, cut or zero-padded to 8 bytes and encrypted under
-// the password key. Takes the text by value and wipes that copy before it goes.
-void EncodePassword(CString text, char (&field)[PASSWORD_FIELD_SIZE]);
+// the password key. `text` is the caller's own copy: it is wiped and left empty.
+void EncodePassword(CString& text, char (&field)[PASSWORD_FIELD_SIZE]);
 
 // True when the field holds the placeholder (compared as zero-terminated text).
 bool IsPasswordPlaceholder(const char (&field)[PASSWORD_FIELD_SIZE]);
