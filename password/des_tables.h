@@ -1,0 +1,118 @@
+// The standard DES tables and the combined S-box/permutation tables derived
+// from them at compile time. Private to the cipher.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace des_tables {
+
+// Permuted choice 1: key bit (1-based) for each of the 56 schedule positions.
+inline constexpr uint8_t kPc1[56] = {
+    57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
+    10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
+    63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
+    14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4,
+};
+
+// Left rotation of both key halves before round i, counted from the start.
+inline constexpr uint8_t kCumulativeShift[16] = {1, 2, 4, 6, 8, 10, 12, 14, 15, 17, 19, 21, 23, 25, 27, 28};
+
+// Permuted choice 2: schedule position (1-based) for each of the 48 subkey bits.
+inline constexpr uint8_t kPc2[48] = {
+    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+    26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+    51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32,
+};
+
+// S-boxes S1 to S8: four rows of sixteen columns each.
+inline constexpr uint8_t kSBox[8][64] = {
+    {14, 4,  13, 1, 2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0, 7,
+     0,  15, 7,  4, 14, 2,  13, 1,  10, 6,  12, 11, 9,  5,  3, 8,
+     4,  1,  14, 8, 13, 6,  2,  11, 15, 12, 9,  7,  3,  10, 5, 0,
+     15, 12, 8,  2, 4,  9,  1,  7,  5,  11, 3,  14, 10, 0,  6, 13},
+    {15, 1,  8,  14, 6,  11, 3,  4,  9,  7, 2,  13, 12, 0, 5,  10,
+     3,  13, 4,  7,  15, 2,  8,  14, 12, 0, 1,  10, 6,  9, 11, 5,
+     0,  14, 7,  11, 10, 4,  13, 1,  5,  8, 12, 6,  9,  3, 2,  15,
+     13, 8,  10, 1,  3,  15, 4,  2,  11, 6, 7,  12, 0,  5, 14, 9},
+    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7,  11, 4,  2,  8,
+     13, 7,  0,  9,  3, 4,  6,  10, 2,  8,  5,  14, 12, 11, 15, 1,
+     13, 6,  4,  9,  8, 15, 3,  0,  11, 1,  2,  12, 5,  10, 14, 7,
+     1,  10, 13, 0,  6, 9,  8,  7,  4,  15, 14, 3,  11, 5,  2,  12},
+    {7,  13, 14, 3, 0,  6,  9,  10, 1,  2, 8, 5,  11, 12, 4,  15,
+     13, 8,  11, 5, 6,  15, 0,  3,  4,  7, 2, 12, 1,  10, 14, 9,
+     10, 6,  9,  0, 12, 11, 7,  13, 15, 1, 3, 14, 5,  2,  8,  4,
+     3,  15, 0,  6, 10, 1,  13, 8,  9,  4, 5, 11, 12, 7,  2,  14},
+    {2,  12, 4,  1,  7,  10, 11, 6,  8,  5,  3,  15, 13, 0, 14, 9,
+     14, 11, 2,  12, 4,  7,  13, 1,  5,  0,  15, 10, 3,  9, 8,  6,
+     4,  2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,  6,  3, 0,  14,
+     11, 8,  12, 7,  1,  14, 2,  13, 6,  15, 0,  9,  10, 4, 5,  3},
+    {12, 1,  10, 15, 9, 2,  6,  8,  0,  13, 3,  4,  14, 7,  5,  11,
+     10, 15, 4,  2,  7, 12, 9,  5,  6,  1,  13, 14, 0,  11, 3,  8,
+     9,  14, 15, 5,  2, 8,  12, 3,  7,  0,  4,  10, 1,  13, 11, 6,
+     4,  3,  2,  12, 9, 5,  15, 10, 11, 14, 1,  7,  6,  0,  8,  13},
+    {4,  11, 2,  14, 15, 0, 8,  13, 3,  12, 9, 7,  5,  10, 6, 1,
+     13, 0,  11, 7,  4,  9, 1,  10, 14, 3,  5, 12, 2,  15, 8, 6,
+     1,  4,  11, 13, 12, 3, 7,  14, 10, 15, 6, 8,  0,  5,  9, 2,
+     6,  11, 13, 8,  1,  4, 10, 7,  9,  5,  0, 15, 14, 2,  3, 12},
+    {13, 2,  8,  4, 6,  15, 11, 1,  10, 9,  3,  14, 5,  0,  12, 7,
+     1,  15, 13, 8, 10, 3,  7,  4,  12, 5,  6,  11, 0,  14, 9,  2,
+     7,  11, 4,  1, 9,  12, 14, 2,  0,  6,  10, 13, 15, 3,  5,  8,
+     2,  1,  14, 7, 4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11},
+};
+
+// Permutation P: input bit (1-based, bit 1 most significant) for each output bit.
+inline constexpr uint8_t kP[32] = {
+    16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+    2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
+};
+
+constexpr uint32_t RotateLeft(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+
+// Entry x of table k: S-box k+1 for the 6-bit input x (row from the outer bits,
+// column from the middle four), placed in its nibble, passed through P and
+// rotated left by one because the round keeps both halves rotated that way.
+constexpr std::array<std::array<uint32_t, 64>, 8> MakeSpTables() {
+  std::array<std::array<uint32_t, 64>, 8> tables{};
+  for (int k = 0; k < 8; ++k) {
+    for (int x = 0; x < 64; ++x) {
+      int row = ((x >> 4) & 2) | (x & 1);
+      int column = (x >> 1) & 15;
+      uint32_t sOut = static_cast<uint32_t>(kSBox[k][row * 16 + column]) << (28 - 4 * k);
+      uint32_t permuted = 0;
+      for (int i = 0; i < 32; ++i) {
+        if ((sOut >> (32 - kP[i])) & 1u) permuted |= 1u << (31 - i);
+      }
+      tables[k][x] = RotateLeft(permuted, 1);
+    }
+  }
+  return tables;
+}
+
+inline constexpr std::array<std::array<uint32_t, 64>, 8> kSp = MakeSpTables();
+
+// A mistyped table entry would go unnoticed until a known-answer test fails;
+// these catch it at compile time.
+constexpr bool IsPermutation(const uint8_t* values, int count, int first) {
+  uint64_t seen = 0;
+  for (int i = 0; i < count; ++i) {
+    int v = values[i] - first;
+    if (v < 0 || v >= count || ((seen >> v) & 1u)) return false;
+    seen |= uint64_t{1} << v;
+  }
+  return true;
+}
+
+constexpr bool SBoxRowsArePermutations() {
+  for (const auto& box : kSBox) {
+    for (int row = 0; row < 4; ++row) {
+      if (!IsPermutation(box + row * 16, 16, 0)) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(IsPermutation(kP, 32, 1), "P must be a permutation");
+static_assert(SBoxRowsArePermutations(), "every S-box row must be a permutation of 0..15");
+
+}  // namespace des_tables

@@ -1,0 +1,65 @@
+// The program's copy of the VNC server's settings under
+// HKEY_LOCAL_MACHINE\Software\Veltrona\kalVNCSrv, which the server reads.
+//
+// Lives as long as the configuration dialog; every operation runs on the
+// user-interface thread. The passwords are never loaded: each field holds the
+// placeholder until SetPassword/SetPasswordViewOnly encode a new one.
+#pragma once
+
+#include "password/password_encoding.h"
+#include "platform/base/cstring.h"
+#include "platform/base/wintypes.h"
+#include "platform/objects/cobject.h"
+
+extern const WCHAR kVncServerKeyPath[];  // Software\Veltrona\kalVNCSrv
+
+class CVncServerSettings : public CObject {
+  DECLARE_DYNAMIC(CVncServerSettings)
+
+ public:
+  CVncServerSettings();
+  ~CVncServerSettings() override;
+
+  // Reads the seven 32-bit values; a value that is missing, empty or not a
+  // REG_DWORD keeps the field's current value. Always TRUE.
+  BOOL Load();
+
+  DWORD GetEnableHTTPDaemon() const { return m_dwEnableHTTPDaemon; }
+  void SetEnableHTTPDaemon(DWORD value) { m_dwEnableHTTPDaemon = value; }
+  DWORD GetEnableFileTransfers() const { return m_dwEnableFileTransfers; }
+  void SetEnableFileTransfers(DWORD value) { m_dwEnableFileTransfers = value; }
+  DWORD GetInputsEnabled() const { return m_dwInputsEnabled; }
+  void SetInputsEnabled(DWORD value) { m_dwInputsEnabled = value; }
+  DWORD GetLocalInputsPriority() const { return m_dwLocalInputsPriority; }
+  void SetLocalInputsPriority(DWORD value) { m_dwLocalInputsPriority = value; }
+  LONG GetLocalInputsPriorityTime() const { return m_nLocalInputsPriorityTime; }
+  void SetLocalInputsPriorityTime(LONG value) { m_nLocalInputsPriorityTime = value; }
+  DWORD GetDebugMode() const { return m_dwDebugMode; }
+  void SetDebugMode(DWORD value) { m_dwDebugMode = value; }
+  DWORD GetDebugLevel() const { return m_dwDebugLevel; }
+  void SetDebugLevel(DWORD value) { m_dwDebugLevel = value; }
+
+  // "~~~~~~~~" keeps the password unchanged; any other text becomes the new
+  // encrypted password. The text is taken by value and its copy wiped.
+  void SetPassword(CString text);
+  void SetPasswordViewOnly(CString text);
+
+  // The 9-byte fields: the placeholder text, or 8 encrypted bytes and a zero.
+  const char* GetPasswordField() const { return m_szPassword; }
+  const char* GetPasswordViewOnlyField() const { return m_szPasswordViewOnly; }
+
+  // The REG_DWORD value `valueName` of the settings key, or `defaultValue` when
+  // it is missing, empty, shorter than 4 bytes or of another type.
+  DWORD ReadDword(LPCWSTR valueName, DWORD defaultValue);
+
+ private:
+  char m_szPassword[PASSWORD_FIELD_SIZE];
+  char m_szPasswordViewOnly[PASSWORD_FIELD_SIZE];
+  DWORD m_dwEnableHTTPDaemon;
+  DWORD m_dwEnableFileTransfers;
+  DWORD m_dwInputsEnabled;
+  DWORD m_dwLocalInputsPriority;
+  LONG m_nLocalInputsPriorityTime;
+  DWORD m_dwDebugMode;
+  DWORD m_dwDebugLevel;
+};
