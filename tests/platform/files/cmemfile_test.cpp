@@ -60,5 +60,11 @@ TEST(CMemFile, SetLengthAndNegativeSeek) {
   f.Seek(3, CFile::begin);
   f.SetLength(1);
   EXPECT_EQ(f.GetPosition(), 1u);
-  EXPECT_THROW(f.Seek(-2, CFile::current), CFileException*);
+  try {
+    f.Seek(-2, CFile::current);
+    ADD_FAILURE() << "no exception";
+  } catch (CFileException* e) {
+    EXPECT_EQ(e->m_cause, CFileException::badSeek);
+    e->Delete();
+  }
 }
