@@ -1,0 +1,92 @@
+#include "vt_tools/profile_text.h"
+
+#include "platform/base/cstring.h"
+
+namespace {
+
+std::u16string Upper(std::u16string_view text) {
+  std::u16string upper(text);
+  for (char16_t& ch : upper) ch = ToUpperWide(ch);
+  return upper;
+}
+
+bool Contains(std::u16string_view text, std::string_view forbidden) {
+  for (char16_t ch : text) {
+    if (forbidden.find(static_cast<char>(ch & 0xFF)) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+struct Section {
+  size_t bodyStart;
+  size_t bodyEnd;
+};
+
+// The body of the first section with `header` in `haystack`, or false.
+bool FindSection(std::u16string_view haystack, std::u16string_view header, Section* section) {
+  size_t at = haystack.find(header);
+  if (at == std::u16string_view::npos) return false;
+  section->bodyStart = at + header.size();
+  size_t next = haystack.find(u'[', section->bodyStart);
+  section->bodyEnd = next == std::u16string_view::npos ? haystack.size() : next;
+  return true;
+}
+
+}  // namespace
+
+std::u16string WidenProfileBytes(std::string_view bytes) {
+  std::u16string text(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    text[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(bytes[i])));
+  }
+  return text;
+}
+
+std::string NarrowProfileText(std::u16string_view text) {
+  std::string bytes(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i] & 0xFF);
+  return bytes;
+}
+
+ProfileLookup FindProfileValue(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
+  ProfileLookup result;
+  std::u16string upper = Upper(text);
+  Section found{0, 0};
+  if (!FindSection(upper, u"[" + Upper(section) + u"]", &found)) return result;
+  result.status = ProfileLookup::kNoKey;
+  std::u16string_view body = std::u16string_view(upper).substr(found.bodyStart, found.bodyEnd - found.bodyStart);
+  std::u16string needle = u"\r\n" + Upper(key) + u"=";
+  size_t at = body.find(needle);
+  if (at == std::u16string_view::npos) return result;
+  size_t start = at + needle.size();
+  size_t end = body.find(u'\r', start);
+  if (end == std::u16string_view::npos) end = body.size();
+  result.status = ProfileLookup::kFound;
+  result.value = std::u16string(text.substr(found.bodyStart + start, end - start));
+  return result;
+}
+
+std::u16string SetProfileEntry(std::u16string_view text, std::u16string_view section, std::u16string_view key,
+                               std::u16string_view value) {
+  std::u16string header = u"[" + std::u16string(section) + u"]";
+  std::u16string entry = std::u16string(key) + u"=" + std::u16string(value) + u"\r\n";
+  Section found{0, 0};
+  if (!FindSection(text, header, &found)) return std::u16string(text) + u"\r\n" + header + u"\r\n" + entry;
+  std::u16string body(text.substr(found.bodyStart, found.bodyEnd - found.bodyStart));
+  std::u16string needle = u"\r\n" + std::u16string(key) + u"=";
+  size_t at = body.find(needle);
+  if (at == std::u16string::npos) {
+    // Normally the body ends with CR LF and the entry becomes its last line.
+    body += entry;
+  } else {
+    size_t equals = at + needle.size() - 1;
+    size_t end = body.find(u'\r', equals);
+    if (end == std::u16string::npos) end = body.size();
+    body.replace(equals, end - equals, u"=" + std::u16string(value));
+  }
+  return std::u16string(text.substr(0, found.bodyStart)) + body + std::u16string(text.substr(found.bodyEnd));
+}
+
+bool IsStorableProfileEntry(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+  return !Contains(section, "\r\n[") && !Contains(key, "\r\n[=") && !Contains(value, "\r\n[");
+}
