@@ -1,0 +1,134 @@
+// The registry's persistent store: one SQLite database, "registry.db", in the
+// device state directory, shared by every process of the device.
+//
+// Keys are rows with a parent; values hang off their key. Each operation is one
+// transaction, so concurrent processes never see half a change, and writes take
+// the write lock up front so two writers queue instead of failing. The database
+// runs in write-ahead-log mode with ordinary commits not synced: a killed
+// process loses nothing committed, and Flush syncs the log once, which makes
+// every earlier commit of every process durable.
+//
+// A file that is not ours (wrong header or application id) or fails its
+// integrity check is reported and never written, replaced or repaired. When the
+// directory or the file is not writable the store opens read-only: reads work,
+// writes give ERROR_ACCESS_DENIED.
+//
+// Not thread-safe by itself: callers hold Mutex() around every use.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace winreg_detail {
+
+using KeyId = int64_t;
+
+// Row ids of the predefined roots, fixed when a store is created.
+constexpr KeyId kClassesRootId = 1;
+constexpr KeyId kCurrentUserId = 2;
+constexpr KeyId kLocalMachineId = 3;
+constexpr KeyId kUsersId = 4;
+
+struct StoredValue {
+  std::u16string name;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+
+struct StoredKey {
+  KeyId id = 0;
+  std::u16string name;
+  std::u16string className;
+  int64_t written = 0;  // 100-ns units since 1601, device time
+};
+
+struct KeySummary {
+  std::u16string className;
+  DWORD subKeys = 0;
+  DWORD maxSubKeyLength = 0;  // characters, without terminator
+  DWORD maxClassLength = 0;
+  DWORD values = 0;
+  DWORD maxValueNameLength = 0;
+  DWORD maxValueLength = 0;  // bytes
+  int64_t written = 0;
+};
+
+class RegStore {
+ public:
+  // The store of this process; lives until exit.
+  static RegStore& Get();
+  std::recursive_mutex& Mutex() { return mutex_; }
+
+  // Opens the database of the current state directory, or re-opens it when
+  // $DEVICE_STATE_DIR changed. ERROR_SUCCESS or why the registry is unusable.
+  LONG Ready();
+  // Bumped whenever the store switches to another directory: key handles of an
+  // older generation are stale.
+  uint64_t Generation() const { return generation_; }
+  bool ReadOnly() const { return readOnly_; }
+  // Closes the database as the end of the process would; handles go stale.
+  void Reset();
+  // The database path and, after a failure of the store itself, what went wrong.
+  const std::string& Path() const { return path_; }
+  const std::string& Problem() const { return problem_; }
+
+  // ERROR_ACCESS_DENIED, with the reason kept for Problem().
+  LONG RefuseWrite();
+
+  LONG CheckKey(KeyId id);
+  LONG Lookup(KeyId parent, const std::vector<std::u16string>& names, KeyId* id);
+  // Creates the missing keys of the path; `created` says whether the last one is new.
+  LONG Create(KeyId parent, const std::vector<std::u16string>& names, std::u16string_view className,
+              KeyId* id, bool* created);
+  LONG GetValue(KeyId key, std::u16string_view name, StoredValue* value);
+  LONG SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size);
+  LONG DeleteValue(KeyId key, std::u16string_view name);
+  // The key and everything below it.
+  LONG DeleteTree(KeyId key);
+  // Subkeys in case-insensitive name order; values in the order they were first set.
+  LONG SubKeyAt(KeyId key, DWORD index, StoredKey* sub);
+  LONG ValueAt(KeyId key, DWORD index, StoredValue* value);
+  LONG Summary(KeyId key, KeySummary* summary);
+  LONG Flush();
+
+ private:
+  friend class Statement;
+  friend class Transaction;
+
+  RegStore() = default;
+  LONG Open();
+  LONG OpenWritable(bool fresh);
+  LONG OpenReadOnly();
+  LONG OpenEmptyReadOnly();
+  LONG Initialise();
+  LONG Verify();
+  void Close();
+  // Maps an SQLite result to a registry code; after damage the next call closes
+  // the store and re-checks the file instead of working on it.
+  LONG Fail(int rc);
+  LONG Exec(const char* sql);
+  sqlite3_stmt* Prepared(const char* sql);
+  LONG LookupIn(KeyId parent, const std::vector<std::u16string>& names, size_t count, KeyId* id,
+                size_t* found);
+  LONG Touch(KeyId key, int64_t now);
+
+  std::recursive_mutex mutex_;
+  sqlite3* db_ = nullptr;
+  std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
+  std::string dir_;  // as $DEVICE_STATE_DIR etc. named it when opened
+  bool haveDir_ = false;
+  std::string path_;
+  std::string problem_;
+  bool readOnly_ = false;
+  bool damaged_ = false;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace winreg_detail

@@ -1,0 +1,371 @@
+// Opening the store: finding or creating the file, telling ours from a foreign
+// or damaged one before SQLite may write to it, and the read-only fallbacks.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/state_dir.h"
+#include "platform/registry/key_names.h"
+#include "platform/registry/sqlite_util.h"
+#include "platform/registry/winreg.h"
+
+namespace winreg_detail {
+
+namespace {
+
+constexpr uint32_t kApplicationId = 0x51524547;  // "QREG"
+constexpr int64_t kSchemaVersion = 1;
+// Writers hold the lock for microseconds; a long wait means a stuck process.
+constexpr int kBusyTimeoutMs = 10000;
+
+const char* const kSchema[] = {
+    "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL, fold BLOB NOT NULL, class TEXT NOT NULL, written INTEGER NOT NULL,"
+    " UNIQUE(parent, fold))",
+    "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL,"
+    " name TEXT NOT NULL, fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " UNIQUE(key, fold))",
+    "CREATE TABLE meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+};
+
+const struct {
+  KeyId id;
+  const char16_t* name;
+} kRootRows[] = {
+    {kClassesRootId, u"HKEY_CLASSES_ROOT"},
+    {kCurrentUserId, u"HKEY_CURRENT_USER"},
+    {kLocalMachineId, u"HKEY_LOCAL_MACHINE"},
+    {kUsersId, u"HKEY_USERS"},
+};
+
+const char kLeaveAlone[] = "; it was left untouched: restore it from a copy, or move it away to start an empty registry";
+
+enum class Header { kEmpty, kOurs, kForeign, kUnreadable };
+
+// Looks at the file with plain reads, so a file that is not ours never gets
+// near SQLite (which could roll back or checkpoint into it).
+Header ReadHeader(const std::string& path, std::string* problem) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = "cannot read " + path + ": " + std::strerror(errno);
+    return Header::kUnreadable;
+  }
+  unsigned char h[100];
+  ssize_t n = pread(fd, h, sizeof h, 0);
+  int readErrno = errno;
+  close(fd);
+  if (n < 0) {
+    *problem = "cannot read " + path + ": " + std::strerror(readErrno);
+    return Header::kUnreadable;
+  }
+  if (n == 0) return Header::kEmpty;
+  if (n < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) {
+    *problem = path + " is not a registry database (damaged or a foreign file)" + kLeaveAlone;
+    return Header::kForeign;
+  }
+  uint32_t appId = (uint32_t{h[68]} << 24) | (uint32_t{h[69]} << 16) | (uint32_t{h[70]} << 8) | h[71];
+  if (appId != kApplicationId) {
+    *problem = path + " is a database of another program, not a registry database" + kLeaveAlone;
+    return Header::kForeign;
+  }
+  return Header::kOurs;
+}
+
+// SQLite URI file names take the path percent-encoded.
+std::string FileUri(const std::string& path, const char* query) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?" + query;
+}
+
+// The integrity check reports over several lines; messages are one line.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  if (text.size() > 160) text = text.substr(0, 157) + "...";
+  return text;
+}
+
+}  // namespace
+
+RegStore& RegStore::Get() {
+  // Never destroyed: other static objects may still use the registry at exit.
+  static RegStore* store = [] {
+    // Closing at exit folds the log back into the file and removes it, so a
+    // directory that later turns read-only holds one self-contained file. A
+    // registry call after this simply opens the store again.
+    std::atexit([] {
+      RegStore& s = Get();
+      std::lock_guard<std::recursive_mutex> lock(s.Mutex());
+      s.Close();
+    });
+    return new RegStore;
+  }();
+  return *store;
+}
+
+LONG RegStore::Ready() {
+  std::string dir = DeviceStateDirPath();
+  if (!haveDir_ || dir != dir_) {
+    Close();
+    dir_ = dir;
+    haveDir_ = true;
+    ++generation_;
+  }
+  if (damaged_) {
+    Close();
+    damaged_ = false;
+  }
+  if (db_ == nullptr) {
+    LONG rc = Open();
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  problem_.clear();
+  return ERROR_SUCCESS;
+}
+
+LONG RegStore::RefuseWrite() {
+  problem_ = path_.empty() ? "the registry is read-only"
+                           : path_ + " is read-only (the state directory or the file is not writable)";
+  return ERROR_ACCESS_DENIED;
+}
+
+LONG RegStore::Open() {
+  readOnly_ = false;
+  std::string error;
+  std::string dir = DeviceStateDir(&error);
+  if (dir.empty()) {
+    path_ = DeviceStateDirPath() + "/registry.db";
+    problem_ = "cannot use the device state directory: " + error;
+    return ERROR_CANTOPEN;
+  }
+  path_ = dir + "/registry.db";
+  bool dirWritable = access(dir.c_str(), W_OK) == 0;
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      problem_ = "cannot read " + path_ + ": " + std::strerror(errno);
+      return ERROR_CANTOPEN;
+    }
+    if (!dirWritable) return OpenEmptyReadOnly();
+    // Owner-only from the first byte: the registry holds passwords.
+    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      if (errno == EACCES || errno == EPERM || errno == EROFS) return OpenEmptyReadOnly();
+      problem_ = "cannot create " + path_ + ": " + std::strerror(errno);
+      return ERROR_CANTOPEN;
+    }
+    if (fd >= 0) close(fd);
+  }
+  Header header = ReadHeader(path_, &problem_);
+  if (header == Header::kUnreadable) return ERROR_ACCESS_DENIED;
+  if (header == Header::kForeign) return ERROR_BADDB;
+  bool writable = dirWritable && access(path_.c_str(), W_OK) == 0;
+  if (!writable) return header == Header::kEmpty ? OpenEmptyReadOnly() : OpenReadOnly();
+  return OpenWritable(header == Header::kEmpty);
+}
+
+LONG RegStore::OpenWritable(bool fresh) {
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
+    Close();
+    return ERROR_CANTOPEN;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  LONG result = fresh ? Initialise() : ERROR_SUCCESS;
+  if (result == ERROR_SUCCESS) result = Verify();
+  // Write-ahead log: readers and one writer work side by side, a killed writer
+  // leaves only an uncommitted tail that the next opener discards, and ordinary
+  // commits need no sync (Flush does one).
+  if (result == ERROR_SUCCESS) result = Exec("PRAGMA journal_mode=WAL");
+  if (result == ERROR_SUCCESS) result = Exec("PRAGMA synchronous=NORMAL");
+  if (result != ERROR_SUCCESS) Close();
+  return result;
+}
+
+// A directory we may not write to: reads only. A log-mode database normally
+// needs its shared-memory file beside it; when nobody can create that here and
+// no log with unsaved commits exists, the file alone holds everything.
+LONG RegStore::OpenReadOnly() {
+  readOnly_ = true;
+  for (const char* query : {"mode=ro", "immutable=1"}) {
+    int rc = sqlite3_open_v2(FileUri(path_, query).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+      problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
+      Close();
+      return ERROR_CANTOPEN;
+    }
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    LONG result = Verify();
+    if (result == ERROR_SUCCESS) return result;
+    Close();
+    if (result != ERROR_CANTOPEN && result != ERROR_ACCESS_DENIED) return result;
+    struct stat st;
+    if (stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size > 0) {
+      problem_ = "cannot read " + path_ + ": its write-ahead log " + path_ +
+                 "-wal holds changes and the directory is not writable";
+      return ERROR_CANTREAD;
+    }
+  }
+  return ERROR_CANTREAD;
+}
+
+// No database and no right to create one: an empty registry that refuses writes.
+LONG RegStore::OpenEmptyReadOnly() {
+  int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    Close();
+    return ERROR_OUTOFMEMORY;
+  }
+  LONG result = Initialise();
+  if (result != ERROR_SUCCESS) {
+    Close();
+    return result;
+  }
+  readOnly_ = true;
+  return ERROR_SUCCESS;
+}
+
+// Builds the schema in a new, empty file. Another process may be doing the same
+// at this moment: the write lock orders us, and the loser finds the work done.
+LONG RegStore::Initialise() {
+  LONG rc = Exec("PRAGMA encoding='UTF-16le'");
+  if (rc != ERROR_SUCCESS) return rc;
+  Transaction t(*this, Transaction::kWrite);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  {
+    Statement id(*this, "SELECT count(*) FROM sqlite_master");
+    int step = id.Step();
+    if (step != SQLITE_ROW) return Fail(step);
+    if (id.Int(0) != 0) return ERROR_SUCCESS;  // made meanwhile; Verify judges it
+  }
+  for (const char* sql : kSchema)
+    if ((rc = Exec(sql)) != ERROR_SUCCESS) return rc;
+  for (const auto& root : kRootRows) {
+    Statement insert(*this, "INSERT INTO keys(id, parent, name, fold, class, written) VALUES(?1, 0, ?2, ?3, '', 0)");
+    insert.Bind(1, root.id).BindText(2, root.name).BindBlob(3, FoldKey(root.name));
+    int step = insert.Step();
+    if (step != SQLITE_DONE) return Fail(step);
+  }
+  if ((rc = Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str())) != ERROR_SUCCESS) return rc;
+  if ((rc = Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) != ERROR_SUCCESS) return rc;
+  return t.Commit();
+}
+
+LONG RegStore::Verify() {
+  auto single = [this](const char* sql, int64_t* number, std::string* text) -> int {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW) {
+        if (number != nullptr) *number = sqlite3_column_int64(s, 0);
+        if (text != nullptr) {
+          const unsigned char* t = sqlite3_column_text(s, 0);
+          *text = t != nullptr ? reinterpret_cast<const char*>(t) : "";
+        }
+        rc = SQLITE_OK;
+      }
+    }
+    sqlite3_finalize(s);
+    return rc;
+  };
+  int64_t appId = 0, version = 0, tables = 0;
+  std::string check;
+  int rc = single("PRAGMA application_id", &appId, nullptr);
+  if (rc == SQLITE_OK) rc = single("PRAGMA user_version", &version, nullptr);
+  if (rc == SQLITE_OK) rc = single("PRAGMA quick_check", nullptr, &check);
+  if (rc == SQLITE_OK)
+    rc = single("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys','vals','meta')",
+                &tables, nullptr);
+  if (rc != SQLITE_OK) return Fail(rc);
+  std::string wrong;
+  if (appId != kApplicationId) wrong = " is a database of another program, not a registry database";
+  else if (version > kSchemaVersion) wrong = " was written by a newer version of the registry";
+  else if (check != "ok") wrong = " is damaged (" + OneLine(check) + ")";
+  else if (tables != 3) wrong = " is damaged (tables are missing)";
+  if (wrong.empty()) return ERROR_SUCCESS;
+  problem_ = path_ + wrong + kLeaveAlone;
+  Close();
+  return ERROR_BADDB;
+}
+
+void RegStore::Reset() {
+  Close();
+  haveDir_ = false;
+  damaged_ = false;
+}
+
+void RegStore::Close() {
+  for (auto& entry : statements_) sqlite3_finalize(entry.second);
+  statements_.clear();
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+LONG RegStore::Fail(int rc) {
+  std::string detail = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  switch (rc & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      problem_ = path_ + " is damaged (" + detail + ")" + kLeaveAlone;
+      // Statements of the running operation are still alive; close on the next call.
+      damaged_ = true;
+      return ERROR_BADDB;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      problem_ = path_ + " cannot be written: " + detail;
+      return ERROR_ACCESS_DENIED;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      problem_ = path_ + " stayed locked by another process: " + detail;
+      return ERROR_LOCK_VIOLATION;
+    case SQLITE_FULL:
+      problem_ = path_ + ": " + detail;
+      return ERROR_DISK_FULL;
+    case SQLITE_NOMEM:
+      problem_ = "out of memory";
+      return ERROR_OUTOFMEMORY;
+    case SQLITE_CANTOPEN:
+      problem_ = "cannot open " + path_ + ": " + detail;
+      return ERROR_CANTOPEN;
+    default:
+      problem_ = path_ + ": " + detail;
+      return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+LONG RegStore::Exec(const char* sql) {
+  if (db_ == nullptr) return ERROR_REGISTRY_IO_FAILED;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK ? ERROR_SUCCESS : Fail(rc);
+}
+
+sqlite3_stmt* RegStore::Prepared(const char* sql) {
+  for (auto& entry : statements_)
+    if (entry.first == sql) return entry.second;
+  sqlite3_stmt* s = nullptr;
+  if (db_ == nullptr || sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+    return nullptr;
+  statements_.emplace_back(sql, s);
+  return s;
+}
+
+}  // namespace winreg_detail

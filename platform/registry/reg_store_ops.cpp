@@ -1,0 +1,244 @@
+// Key and value operations of the store, each one transaction.
+#include "platform/base/systime.h"
+#include "platform/registry/key_names.h"
+#include "platform/registry/sqlite_util.h"
+#include "platform/registry/winreg.h"
+
+namespace winreg_detail {
+
+namespace {
+
+int64_t Now() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return static_cast<int64_t>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
+}
+
+}  // namespace
+
+LONG RegStore::CheckKey(KeyId id) {
+  Statement s(*this, "SELECT 1 FROM keys WHERE id = ?1");
+  int rc = s.Bind(1, id).Step();
+  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+  return rc == SQLITE_DONE ? ERROR_KEY_DELETED : Fail(rc);
+}
+
+LONG RegStore::LookupIn(KeyId parent, const std::vector<std::u16string>& names, size_t count, KeyId* id,
+                        size_t* found) {
+  *id = parent;
+  *found = 0;
+  for (; *found < count; ++*found) {
+    Statement s(*this, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
+    int rc = s.Bind(1, *id).BindBlob(2, FoldKey(names[*found])).Step();
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return Fail(rc);
+    *id = s.Int(0);
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG RegStore::Touch(KeyId key, int64_t now) {
+  Statement s(*this, "UPDATE keys SET written = ?2 WHERE id = ?1");
+  int rc = s.Bind(1, key).Bind(2, now).Step();
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc);
+}
+
+LONG RegStore::Lookup(KeyId parent, const std::vector<std::u16string>& names, KeyId* id) {
+  Transaction t(*this, Transaction::kRead);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(parent);
+  size_t found = 0;
+  if (rc == ERROR_SUCCESS) rc = LookupIn(parent, names, names.size(), id, &found);
+  if (rc == ERROR_SUCCESS && found < names.size()) rc = ERROR_FILE_NOT_FOUND;
+  return rc;
+}
+
+LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, std::u16string_view className,
+                      KeyId* id, bool* created) {
+  *created = false;
+  Transaction t(*this, Transaction::kWrite);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(parent);
+  size_t found = 0;
+  if (rc == ERROR_SUCCESS) rc = LookupIn(parent, names, names.size(), id, &found);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (found == names.size()) return t.Commit();
+  int64_t now = Now();
+  if ((rc = Touch(*id, now)) != ERROR_SUCCESS) return rc;
+  for (size_t i = found; i < names.size(); ++i) {
+    Statement s(*this, "INSERT INTO keys(parent, name, fold, class, written) VALUES(?1, ?2, ?3, ?4, ?5)");
+    s.Bind(1, *id).BindText(2, names[i]).BindBlob(3, FoldKey(names[i]));
+    // Only the key asked for gets the class; keys made on the way have none.
+    s.BindText(4, i + 1 == names.size() ? className : std::u16string_view()).Bind(5, now);
+    int step = s.Step();
+    if (step != SQLITE_DONE) return Fail(step);
+    *id = sqlite3_last_insert_rowid(db_);
+  }
+  rc = t.Commit();
+  *created = rc == ERROR_SUCCESS;
+  return rc;
+}
+
+LONG RegStore::GetValue(KeyId key, std::u16string_view name, StoredValue* value) {
+  Transaction t(*this, Transaction::kRead);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(key);
+  if (rc != ERROR_SUCCESS) return rc;
+  Statement s(*this, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
+  int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
+  if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (step != SQLITE_ROW) return Fail(step);
+  value->name = s.Text(0);
+  value->type = static_cast<DWORD>(s.Int(1));
+  value->data = s.Blob(2);
+  return ERROR_SUCCESS;
+}
+
+LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size) {
+  Transaction t(*this, Transaction::kWrite);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(key);
+  if (rc != ERROR_SUCCESS) return rc;
+  {
+    // A rewritten value keeps its name's case and its place in the enumeration.
+    Statement s(*this,
+                "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    s.Bind(1, key).BindText(2, name).BindBlob(3, FoldKey(name)).Bind(4, type).BindBlob(5, data, size);
+    int step = s.Step();
+    if (step != SQLITE_DONE) return Fail(step);
+  }
+  if ((rc = Touch(key, Now())) != ERROR_SUCCESS) return rc;
+  return t.Commit();
+}
+
+LONG RegStore::DeleteValue(KeyId key, std::u16string_view name) {
+  Transaction t(*this, Transaction::kWrite);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(key);
+  if (rc != ERROR_SUCCESS) return rc;
+  {
+    Statement s(*this, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+    int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
+    if (step != SQLITE_DONE) return Fail(step);
+    if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
+  }
+  if ((rc = Touch(key, Now())) != ERROR_SUCCESS) return rc;
+  return t.Commit();
+}
+
+LONG RegStore::DeleteTree(KeyId key) {
+  Transaction t(*this, Transaction::kWrite);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  KeyId parent = 0;
+  {
+    Statement s(*this, "SELECT parent FROM keys WHERE id = ?1");
+    int step = s.Bind(1, key).Step();
+    if (step == SQLITE_DONE) return ERROR_KEY_DELETED;
+    if (step != SQLITE_ROW) return Fail(step);
+    parent = s.Int(0);
+  }
+  static const char* const kDeletes[] = {
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+      " DELETE FROM vals WHERE key IN tree",
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+      " DELETE FROM keys WHERE id IN tree",
+  };
+  for (const char* sql : kDeletes) {
+    Statement s(*this, sql);
+    int step = s.Bind(1, key).Step();
+    if (step != SQLITE_DONE) return Fail(step);
+  }
+  LONG rc = Touch(parent, Now());
+  return rc == ERROR_SUCCESS ? t.Commit() : rc;
+}
+
+LONG RegStore::SubKeyAt(KeyId key, DWORD index, StoredKey* sub) {
+  Transaction t(*this, Transaction::kRead);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(key);
+  if (rc != ERROR_SUCCESS) return rc;
+  Statement s(*this, "SELECT id, name, class, written FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
+  int step = s.Bind(1, key).Bind(2, index).Step();
+  if (step == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (step != SQLITE_ROW) return Fail(step);
+  sub->id = s.Int(0);
+  sub->name = s.Text(1);
+  sub->className = s.Text(2);
+  sub->written = s.Int(3);
+  return ERROR_SUCCESS;
+}
+
+LONG RegStore::ValueAt(KeyId key, DWORD index, StoredValue* value) {
+  Transaction t(*this, Transaction::kRead);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(key);
+  if (rc != ERROR_SUCCESS) return rc;
+  Statement s(*this, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+  int step = s.Bind(1, key).Bind(2, index).Step();
+  if (step == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (step != SQLITE_ROW) return Fail(step);
+  value->name = s.Text(0);
+  value->type = static_cast<DWORD>(s.Int(1));
+  value->data = s.Blob(2);
+  return ERROR_SUCCESS;
+}
+
+LONG RegStore::Summary(KeyId key, KeySummary* summary) {
+  Transaction t(*this, Transaction::kRead);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  {
+    Statement s(*this, "SELECT class, written FROM keys WHERE id = ?1");
+    int step = s.Bind(1, key).Step();
+    if (step == SQLITE_DONE) return ERROR_KEY_DELETED;
+    if (step != SQLITE_ROW) return Fail(step);
+    summary->className = s.Text(0);
+    summary->written = s.Int(1);
+  }
+  // Lengths in UTF-16 code units: the database stores text as UTF-16.
+  {
+    Statement s(*this,
+                "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) / 2,"
+                " coalesce(max(length(CAST(class AS BLOB))), 0) / 2 FROM keys WHERE parent = ?1");
+    int step = s.Bind(1, key).Step();
+    if (step != SQLITE_ROW) return Fail(step);
+    summary->subKeys = static_cast<DWORD>(s.Int(0));
+    summary->maxSubKeyLength = static_cast<DWORD>(s.Int(1));
+    summary->maxClassLength = static_cast<DWORD>(s.Int(2));
+  }
+  {
+    Statement s(*this,
+                "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) / 2,"
+                " coalesce(max(length(data)), 0) FROM vals WHERE key = ?1");
+    int step = s.Bind(1, key).Step();
+    if (step != SQLITE_ROW) return Fail(step);
+    summary->values = static_cast<DWORD>(s.Int(0));
+    summary->maxValueNameLength = static_cast<DWORD>(s.Int(1));
+    summary->maxValueLength = static_cast<DWORD>(s.Int(2));
+  }
+  return ERROR_SUCCESS;
+}
+
+// One commit with a synced log: the log holds every earlier commit of every
+// process (or a checkpoint already synced them into the file), so this single
+// sync makes all of them durable.
+LONG RegStore::Flush() {
+  if (readOnly_) return ERROR_SUCCESS;
+  LONG rc = Exec("PRAGMA synchronous=FULL");
+  if (rc != ERROR_SUCCESS) return rc;
+  {
+    Transaction t(*this, Transaction::kWrite);
+    rc = t.status();
+    if (rc == ERROR_SUCCESS) {
+      Statement s(*this, "INSERT INTO meta(name, value) VALUES('flushes', 1)"
+                         " ON CONFLICT(name) DO UPDATE SET value = value + 1");
+      int step = s.Step();
+      rc = step == SQLITE_DONE ? ERROR_SUCCESS : Fail(step);
+    }
+    if (rc == ERROR_SUCCESS) rc = t.Commit();
+  }
+  LONG back = Exec("PRAGMA synchronous=NORMAL");
+  return rc != ERROR_SUCCESS ? rc : back;
+}
+
+}  // namespace winreg_detail

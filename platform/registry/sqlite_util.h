@@ -1,0 +1,93 @@
+// Small RAII helpers over the store's SQLite connection. Every key and value
+// name reaches SQLite as a bound parameter, never as SQL text.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/reg_store.h"
+
+namespace winreg_detail {
+
+// One use of a cached prepared statement; reset and unbound when it goes.
+class Statement {
+ public:
+  Statement(RegStore& store, const char* sql) : s_(store.Prepared(sql)) {}
+  ~Statement() {
+    if (s_ != nullptr) {
+      sqlite3_reset(s_);
+      sqlite3_clear_bindings(s_);
+    }
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return s_ != nullptr; }
+  Statement& Bind(int i, int64_t v) {
+    if (s_ != nullptr) sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  Statement& BindText(int i, std::u16string_view text) {
+    if (s_ != nullptr)
+      sqlite3_bind_text16(s_, i, text.empty() ? u"" : text.data(), static_cast<int>(text.size() * 2),
+                        SQLITE_TRANSIENT);
+    return *this;
+  }
+  // An empty blob must still be a blob, not NULL.
+  Statement& BindBlob(int i, const void* data, size_t size) {
+    if (s_ != nullptr) sqlite3_bind_blob(s_, i, size == 0 ? "" : data, static_cast<int>(size), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& BindBlob(int i, const std::string& bytes) { return BindBlob(i, bytes.data(), bytes.size()); }
+
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int Step() { return s_ != nullptr ? sqlite3_step(s_) : SQLITE_ERROR; }
+
+  int64_t Int(int col) const { return sqlite3_column_int64(s_, col); }
+  std::u16string Text(int col) const {
+    const void* p = sqlite3_column_text16(s_, col);
+    int bytes = sqlite3_column_bytes16(s_, col);
+    return p == nullptr ? std::u16string() : std::u16string(static_cast<const char16_t*>(p), bytes / 2);
+  }
+  std::vector<BYTE> Blob(int col) const {
+    const BYTE* p = static_cast<const BYTE*>(sqlite3_column_blob(s_, col));
+    int bytes = sqlite3_column_bytes(s_, col);
+    return p == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(p, p + bytes);
+  }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+// BEGIN (IMMEDIATE for writers, so a writer never has to upgrade a read lock
+// and fail); rolled back unless committed.
+class Transaction {
+ public:
+  enum Kind { kRead, kWrite };
+  Transaction(RegStore& store, Kind kind) : store_(store) {
+    rc_ = store.Exec(kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+    open_ = rc_ == 0;
+  }
+  ~Transaction() {
+    if (open_ && store_.db_ != nullptr) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  LONG status() const { return rc_; }
+  LONG Commit() {
+    LONG rc = store_.Exec("COMMIT");
+    if (rc == 0) open_ = false;
+    return rc;
+  }
+
+ private:
+  RegStore& store_;
+  LONG rc_;
+  bool open_;
+};
+
+}  // namespace winreg_detail
