@@ -51,7 +51,18 @@ DWORD_PTR CArchive::ReadStringLength(bool& wide) {
 CArchive& operator<<(CArchive& ar, const CString& text) {
   const std::u16string& s = text.str();
   ar.WriteStringLength(s.size());
-  for (char16_t ch : s) ar << ch;
+  // Little-endian code units, passed on in pieces rather than one by one.
+  BYTE piece[2048];
+  size_t used = 0;
+  for (char16_t ch : s) {
+    piece[used++] = static_cast<BYTE>(ch);
+    piece[used++] = static_cast<BYTE>(ch >> 8);
+    if (used == sizeof piece) {
+      ar.Write(piece, static_cast<UINT>(used));
+      used = 0;
+    }
+  }
+  ar.Write(piece, static_cast<UINT>(used));
   return ar;
 }
 
