@@ -1,6 +1,9 @@
 // The reg tool's failures: exit code 1, one line on standard error that names
 // the key, value or file and the problem, and nothing changed.
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/registry/winreg.h"
@@ -168,6 +171,65 @@ TEST_F(RegTool, ReadOnlyStateDirectoryRefusesChanges) {
   ChildResult write = RunChild(BinaryDir() + "/reg", {"add", "HKLM\\Software\\RO", "/v", "V", "/d", "x", "/f"}, options);
   ExpectOneLineError(write, {"HKEY_LOCAL_MACHINE\\Software\\RO", "read-only"});
   chmod(dir_.path().c_str(), 0700);
+}
+
+// Runs reg on a pseudo-terminal, answers its question, and returns all it wrote.
+std::string AnswerOnTerminal(const std::vector<std::string>& args, const std::string& answer) {
+  std::string program = BinaryDir() + "/reg";
+  std::vector<char*> argv{program.data()};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  EXPECT_GT(pid, 0);
+  std::string output;
+  bool answered = false;
+  while (true) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;  // bounded: a hung tool fails the test
+    char buffer[256];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the tool ended
+    output.append(buffer, static_cast<size_t>(n));
+    if (!answered && output.find("(Yes/No)? ") != std::string::npos) {
+      EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+      answered = true;
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_TRUE(answered) << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  return output;
+}
+
+TEST_F(RegTool, OnATerminalItAsksFirst) {
+  HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Ask");
+  SetDword(key, u"V", 1);
+  const std::vector<std::string> add = {"add", "HKLM\\Software\\Ask", "/v", "V", "/t", "REG_DWORD", "/d", "2"};
+  std::string out = AnswerOnTerminal(add, "n\n");
+  EXPECT_NE(out.find("Value \"V\" exists, overwrite (Yes/No)? "), std::string::npos) << out;
+  EXPECT_NE(out.find("cancelled"), std::string::npos) << out;
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(key, u"V", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 1u);
+
+  out = AnswerOnTerminal(add, "yes\n");
+  EXPECT_NE(out.find("completed successfully"), std::string::npos) << out;
+  EXPECT_EQ(GetDword(key, u"V", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 2u);
+
+  out = AnswerOnTerminal({"delete", "HKLM\\Software\\Ask"}, "y\n");
+  EXPECT_NE(out.find("Permanently delete the registry key HKEY_LOCAL_MACHINE\\Software\\Ask (Yes/No)? "),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(GetDword(key, u"V", &v), ERROR_KEY_DELETED);
+  RegCloseKey(key);
 }
 
 }  // namespace
