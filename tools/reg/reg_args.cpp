@@ -102,23 +102,23 @@ bool ParseCommandLine(const std::vector<std::string>& args, Command* c, std::str
       {"delete", Verb::kDelete, 1, "v ve va f"},     {"export", Verb::kExport, 2, "y"},
       {"import", Verb::kImport, 1, ""},
   };
-  const auto* spec = &kVerbs[0];
+  const auto* form = &kVerbs[0];
   for (const auto& v : kVerbs)
-    if (verb == v.name) spec = &v;
-  if (verb != spec->name) {
+    if (verb == v.name) form = &v;
+  if (verb != form->name) {
     *error = "Invalid syntax: unknown verb \"" + args[0] + "\"; the verbs are query, add, delete, export and import";
     return false;
   }
   for (size_t i = 1; i < args.size(); ++i) {
     std::string o = Option(args[i]);
     if (o == "?" || o == "-help") {
-      c->helpFor = spec->verb;
+      c->helpFor = form->verb;
       return true;
     }
   }
-  c->verb = spec->verb;
+  c->verb = form->verb;
   std::vector<std::string> positional;
-  std::string allowed = std::string(" ") + spec->options + " ";
+  std::string allowed = std::string(" ") + form->options + " ";
   bool seenValueChoice = false;
   for (size_t i = 1; i < args.size(); ++i) {
     // Host paths start with "/" too: only the option names count as options.
@@ -132,7 +132,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Command* c, std::str
       continue;
     }
     if (allowed.find(" " + o + " ") == std::string::npos) {
-      *error = "Invalid syntax: " + args[i] + " is not an option of reg " + spec->name;
+      *error = "Invalid syntax: " + args[i] + " is not an option of reg " + form->name;
       return false;
     }
     bool takesArgument = o == "v" || o == "t" || o == "d";
@@ -167,18 +167,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, Command* c, std::str
       c->recurse = true;
     }
   }
-  if (static_cast<int>(positional.size()) != spec->positional) {
-    const char* what = spec->verb == Verb::kImport ? "a file name" : spec->verb == Verb::kExport ? "a key name and a file name" : "a key name";
-    *error = std::string("Invalid syntax: reg ") + spec->name + " takes " + what +
-             (positional.size() > static_cast<size_t>(spec->positional) ? "; too many arguments given" : "");
+  if (static_cast<int>(positional.size()) != form->positional) {
+    const char* what = form->verb == Verb::kImport ? "a file name" : form->verb == Verb::kExport ? "a key name and a file name" : "a key name";
+    *error = std::string("Invalid syntax: reg ") + form->name + " takes " + what +
+             (positional.size() > static_cast<size_t>(form->positional) ? "; too many arguments given" : "");
     return false;
   }
-  if (spec->verb == Verb::kImport) {
+  if (form->verb == Verb::kImport) {
     c->file = positional[0];
     return true;
   }
   if (!ParseKeyName(Utf8ToWide(positional[0]), &c->key, error)) return false;
-  if (spec->verb == Verb::kExport) c->file = positional[1];
+  if (form->verb == Verb::kExport) c->file = positional[1];
   return true;
 }
 
