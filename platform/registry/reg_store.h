@@ -106,6 +106,7 @@ class RegStore {
   LONG Open();
   LONG OpenWritable(bool fresh);
   LONG OpenReadOnly();
+  bool LogHasCommits() const;
   LONG OpenEmptyReadOnly();
   LONG Initialise();
   LONG Verify();
@@ -128,6 +129,7 @@ class RegStore {
   std::string problem_;
   bool readOnly_ = false;
   bool damaged_ = false;
+  bool fixed_ = false;  // read as an unchanging file (no log to read)
   uint64_t generation_ = 0;
 };
 

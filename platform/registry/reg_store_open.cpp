@@ -126,7 +126,8 @@ LONG RegStore::Ready() {
     haveDir_ = true;
     ++generation_;
   }
-  if (damaged_) {
+  // A fixed-file reader must switch to reading the log once a writer made one.
+  if (damaged_ || (fixed_ && LogHasCommits())) {
     Close();
     damaged_ = false;
   }
@@ -198,32 +199,39 @@ LONG RegStore::OpenWritable(bool fresh) {
   return result;
 }
 
-// A directory we may not write to: reads only. A log-mode database normally
-// needs its shared-memory file beside it; when nobody can create that here and
-// no log with unsaved commits exists, the file alone holds everything.
+// A directory or file we may not write to: reads only. Without a log holding
+// commits the file alone is the whole registry, so it is read as a fixed file
+// and nothing is created beside it (a shared-memory file made now would keep
+// its read-only mode and later hinder writers). With such a log (a writer runs,
+// or was killed) the log must be read too, through the shared-memory file.
 LONG RegStore::OpenReadOnly() {
   readOnly_ = true;
-  for (const char* query : {"mode=ro", "immutable=1"}) {
-    int rc = sqlite3_open_v2(FileUri(path_, query).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-      problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
-      Close();
-      return ERROR_CANTOPEN;
-    }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    LONG result = Verify();
-    if (result == ERROR_SUCCESS) return result;
+  bool fixed = !LogHasCommits();
+  int rc = sqlite3_open_v2(FileUri(path_, fixed ? "immutable=1" : "mode=ro").c_str(), &db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
     Close();
-    if (result != ERROR_CANTOPEN && result != ERROR_ACCESS_DENIED) return result;
-    struct stat st;
-    if (stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size > 0) {
-      problem_ = "cannot read " + path_ + ": its write-ahead log " + path_ +
-                 "-wal holds changes and the directory is not writable";
-      return ERROR_CANTREAD;
-    }
+    return ERROR_CANTOPEN;
   }
-  return ERROR_CANTREAD;
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  LONG result = Verify();
+  if (result == ERROR_SUCCESS) {
+    fixed_ = fixed;
+    return result;
+  }
+  Close();
+  if (!fixed && (result == ERROR_CANTOPEN || result == ERROR_ACCESS_DENIED)) {
+    problem_ = "cannot read " + path_ + ": its write-ahead log " + path_ +
+               "-wal holds changes that cannot be read without write access to the directory";
+    return ERROR_CANTREAD;
+  }
+  return result;
+}
+
+bool RegStore::LogHasCommits() const {
+  struct stat st;
+  return stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // No database and no right to create one: an empty registry that refuses writes.
@@ -317,6 +325,7 @@ void RegStore::Close() {
   statements_.clear();
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+  fixed_ = false;
 }
 
 LONG RegStore::Fail(int rc) {

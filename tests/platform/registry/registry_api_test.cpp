@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <thread>
 
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
@@ -395,6 +396,33 @@ TEST_F(RegistryApi, ValuesPersistInAnOwnerOnlyFile) {
   ASSERT_EQ(stat((dir_.path() + "/registry.db").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(RegistryDatabasePath(), dir_.path() + "/registry.db");
+}
+
+TEST_F(RegistryApi, ThreadsShareTheStoreSafely) {
+  auto writer = [](char16_t prefix, LONG* failures) {
+    for (int i = 0; i < 100; ++i) {
+      HKEY key = nullptr;
+      if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Threads", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                         nullptr) != ERROR_SUCCESS) {
+        ++*failures;
+        continue;
+      }
+      std::u16string name(1, prefix);
+      name += static_cast<char16_t>(u'0' + i / 10);
+      name += static_cast<char16_t>(u'0' + i % 10);
+      if (SetDword(key, name.c_str(), i) != ERROR_SUCCESS) ++*failures;
+      RegCloseKey(key);
+    }
+  };
+  LONG failuresA = 0, failuresB = 0;
+  std::thread a(writer, u'A', &failuresA);
+  std::thread b(writer, u'B', &failuresB);
+  a.join();
+  b.join();
+  EXPECT_EQ(failuresA + failuresB, 0);
+  HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Threads", KEY_READ);
+  EXPECT_EQ(ValueNames(key).size(), 200u);
+  RegCloseKey(key);
 }
 
 }  // namespace

@@ -209,6 +209,25 @@ TEST_F(RegistryProcesses, ReadOnlyDirectoryWhileAWriterHasTheLogOpen) {
   ExpectReadOnlyBehaviour(dir_.path(), true);
 }
 
+TEST_F(RegistryProcesses, ReadOnlyFileIsReadWithoutCreatingFilesBesideIt) {
+  HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\RO");
+  ASSERT_EQ(SetDword(key, u"Value", 42), ERROR_SUCCESS);
+  RegCloseKey(key);
+  platform_test::CloseRegistry();
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir_.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(DbPath().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(DbPath().c_str(), 0400), 0);
+  ChildOptions options;
+  options.asUnprivileged = true;
+  ChildResult r = RunChild(Helper(), {"check-read-only", "1"}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // Files left beside it would keep the read-only mode and hinder a later writer.
+  EXPECT_NE(access((DbPath() + "-shm").c_str(), F_OK), 0);
+  EXPECT_NE(access((DbPath() + "-wal").c_str(), F_OK), 0);
+}
+
 TEST_F(RegistryProcesses, ReadOnlyDirectoryWithoutADatabaseIsEmpty) {
   ExpectReadOnlyBehaviour(dir_.path(), false);
   EXPECT_NE(access(DbPath().c_str(), F_OK), 0);

@@ -1,0 +1,203 @@
+// The .reg parser and writer on strings.
+#include <gtest/gtest.h>
+
+#include "platform/registry/regfile/reg_file.h"
+
+namespace {
+
+using regfile::Entry;
+using Bytes = std::vector<BYTE>;
+
+Bytes Utf16(std::u16string_view s, bool terminate = true) {
+  Bytes b;
+  for (char16_t c : s) {
+    b.push_back(static_cast<BYTE>(c & 0xFF));
+    b.push_back(static_cast<BYTE>(c >> 8));
+  }
+  if (terminate) b.insert(b.end(), {0, 0});
+  return b;
+}
+
+const std::u16string kHeader = u"Windows Registry Editor Version 5.00\r\n\r\n";
+
+TEST(RegFileParser, EveryValueForm) {
+  std::u16string text = kHeader +
+                        u"; a comment\r\n"
+                        u"[HKEY_LOCAL_MACHINE\\Software\\Veltrona\\kalVNCSrv]\r\n"
+                        u"@=\"default\"\r\n"
+                        u"\"Text\"=\"C:\\\\Path \\\"quoted\\\"\"\r\n"
+                        u"\"Empty\"=\"\"\r\n"
+                        u"\"DebugLevel\"=dword:0000000a\r\n"
+                        u"\"Short\"=dword:A\r\n"
+                        u"\"Password\"=hex:01,02,ff,7E\r\n"
+                        u"\"NoBytes\"=hex:\r\n"
+                        u"\"Expand\"=hex(2):25,00,50,00,25,00,00,00\r\n"
+                        u"\"Multi\"=hex(7):61,00,00,00,\\\r\n"
+                        u"  62,00,00,00,\\\r\n"
+                        u"\t00,00\r\n"
+                        u"\"Qword\"=hex(b):01,00,00,00,00,00,00,80\r\n"
+                        u"\"None\"=hex(0):\r\n"
+                        u"\"Big\"=hex(100000):aa\r\n"
+                        u"\"Spaced\" = dword:00000001\r\n"
+                        u"\"Gone\"=-\r\n"
+                        u"@=-\r\n"
+                        u"\r\n"
+                        u"[-HKEY_CURRENT_USER\\Old]\r\n";
+  regfile::ParseResult r = regfile::ParseRegText(text);
+  ASSERT_TRUE(r.ok()) << "line " << r.errorLine << ": " << r.error;
+  struct Want {
+    Entry::Kind kind;
+    std::u16string name;
+    DWORD type;
+    Bytes data;
+    int line;
+  } want[] = {
+      {Entry::kKey, u"", 0, {}, 4},
+      {Entry::kValue, u"", 1, Utf16(u"default"), 5},
+      {Entry::kValue, u"Text", 1, Utf16(u"C:\\Path \"quoted\""), 6},
+      {Entry::kValue, u"Empty", 1, Utf16(u""), 7},
+      {Entry::kValue, u"DebugLevel", 4, {10, 0, 0, 0}, 8},
+      {Entry::kValue, u"Short", 4, {10, 0, 0, 0}, 9},
+      {Entry::kValue, u"Password", 3, {1, 2, 0xFF, 0x7E}, 10},
+      {Entry::kValue, u"NoBytes", 3, {}, 11},
+      {Entry::kValue, u"Expand", 2, Utf16(u"%P%"), 12},
+      {Entry::kValue, u"Multi", 7, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}, 13},
+      {Entry::kValue, u"Qword", 11, {1, 0, 0, 0, 0, 0, 0, 0x80}, 16},
+      {Entry::kValue, u"None", 0, {}, 17},
+      {Entry::kValue, u"Big", 0x100000, {0xAA}, 18},
+      {Entry::kValue, u"Spaced", 4, {1, 0, 0, 0}, 19},
+      {Entry::kDeleteValue, u"Gone", 0, {}, 20},
+      {Entry::kDeleteValue, u"", 0, {}, 21},
+      {Entry::kDeleteKey, u"", 0, {}, 23},
+  };
+  ASSERT_EQ(r.entries.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    const Entry& e = r.entries[i];
+    EXPECT_EQ(e.kind, want[i].kind);
+    EXPECT_EQ(e.name, want[i].name);
+    EXPECT_EQ(e.type, want[i].type);
+    EXPECT_EQ(e.data, want[i].data);
+    EXPECT_EQ(e.line, want[i].line);
+    EXPECT_EQ(e.key, i + 1 < std::size(want) ? u"HKEY_LOCAL_MACHINE\\Software\\Veltrona\\kalVNCSrv"
+                                             : u"HKEY_CURRENT_USER\\Old");
+  }
+}
+
+TEST(RegFileParser, Regedit4StringsAreEightBit) {
+  // "é" is 0xE9 in the device code page; the text arrives already widened.
+  std::u16string text = u"REGEDIT4\n\n[HKEY_CLASSES_ROOT\\X]\n\"S\"=\"caf\u00e9\"\n\"E\"=hex(2):41,e9,00\n";
+  regfile::ParseResult r = regfile::ParseRegText(text);
+  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_EQ(r.entries.size(), 3u);
+  EXPECT_EQ(r.entries[1].data, Utf16(u"caf\u00e9"));
+  EXPECT_EQ(r.entries[2].data, Utf16(u"A\u00e9"));
+  EXPECT_EQ(r.entries[2].type, 2u);
+}
+
+TEST(RegFileParser, ErrorsNameTheirLine) {
+  struct Case {
+    std::u16string text;
+    int line;
+    const char* says;
+  } cases[] = {
+      {u"", 1, "empty"},
+      {u"REGEDIT5\r\n", 1, "first line"},
+      {kHeader + u"\"V\"=dword:1\r\n", 3, "before any key"},
+      {kHeader + u"[HKEY_LOCAL_MACHINE\\A\r\n", 3, "]"},
+      {kHeader + u"[]\r\n", 3, "empty"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"dword:1\r\n", 4, "\"=\""},
+      {kHeader + u"[HKLM\\A]\r\n\"V=dword:1\r\n", 4, "not closed"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=\"a\\tb\"\r\n", 4, "escape"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=\"a\" trailing\r\n", 4, "after the quoted"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=dword:123456789\r\n", 4, "1 to 8"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=dword:xyz\r\n", 4, "1 to 8"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=dword:\r\n", 4, "1 to 8"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=hex:1,02\r\n", 4, "bad hex byte"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=hex:01,,02\r\n", 4, "bad hex byte"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=hex:01,02,\r\n", 4, "ends with a comma"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=hex:01,\\\r\n  zz\r\n", 5, "bad hex byte"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=hex:01,\\", 4, "past the end"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=hex:01,\\\r\n\r\n", 5, "ends with a comma"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=hex(g):01\r\n", 4, "hex(type)"},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=hex(2)01\r\n", 4, "\":\""},
+      {kHeader + u"[HKLM\\A]\r\n\"V\"=word:1\r\n", 4, "unknown value data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    regfile::ParseResult r = regfile::ParseRegText(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.errorLine, c.line);
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    EXPECT_TRUE(r.entries.empty());
+  }
+}
+
+TEST(RegFileWriter, WritesTheFormatAndParsesBackExactly) {
+  Bytes longBinary;
+  for (int i = 0; i < 100; ++i) longBinary.push_back(static_cast<BYTE>(i * 3));
+  std::vector<regfile::DumpKey> keys = {
+      {u"HKEY_LOCAL_MACHINE\\Software\\Veltrona\\kalVNCSrv",
+       {
+           {u"", 1, Utf16(u"default")},
+           {u"Quote\"And\\Slash", 1, Utf16(u"C:\\dir \"x\"")},
+           {u"DebugLevel", 4, {0x0a, 0, 0, 0}},
+           {u"Password", 3, {0xde, 0xad, 0xbe, 0xef, 0, 1, 2, 3}},
+           {u"Long", 3, longBinary},
+           {u"NoTerminator", 1, Utf16(u"ab", false)},
+           {u"Odd", 1, {'a'}},
+           {u"TwoLines", 1, Utf16(u"a\r\nb")},
+           {u"ShortDword", 4, {1, 2}},
+           {u"Expand", 2, Utf16(u"%WINDIR%")},
+           {u"Multi", 7, {'x', 0, 0, 0, 0, 0}},
+           {u"Qword", 11, {1, 2, 3, 4, 5, 6, 7, 8}},
+           {u"None", 0, {}},
+           {u"EmptyBinary", 3, {}},
+       }},
+      {u"HKEY_LOCAL_MACHINE\\Software\\Veltrona\\kalVNCSrv\\Empty", {}},
+  };
+  std::u16string text = regfile::FormatRegText(keys);
+  EXPECT_EQ(text.substr(0, 40), u"Windows Registry Editor Version 5.00\r\n\r\n");
+  EXPECT_NE(text.find(u"\r\n[HKEY_LOCAL_MACHINE\\Software\\Veltrona\\kalVNCSrv]\r\n@=\"default\"\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"Quote\\\"And\\\\Slash\"=\"C:\\\\dir \\\"x\\\"\"\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"DebugLevel\"=dword:0000000a\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"Password\"=hex:de,ad,be,ef,00,01,02,03\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"Qword\"=hex(b):01,02,03,04,05,06,07,08\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"None\"=hex(0):\r\n"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\"NoTerminator\"=hex(1):61,00,62,00\r\n"), std::u16string::npos);
+  // Long data wraps with a backslash and two spaces; no line exceeds 80 columns.
+  EXPECT_NE(text.find(u",\\\r\n  "), std::u16string::npos);
+  for (size_t start = 0, end; (end = text.find(u"\r\n", start)) != std::u16string::npos; start = end + 2)
+    EXPECT_LE(end - start, 80u);
+
+  regfile::ParseResult r = regfile::ParseRegText(text);
+  ASSERT_TRUE(r.ok()) << "line " << r.errorLine << ": " << r.error;
+  ASSERT_EQ(r.entries.size(), 1 + keys[0].values.size() + 1);
+  for (size_t i = 0; i < keys[0].values.size(); ++i) {
+    SCOPED_TRACE(::testing::PrintToString(keys[0].values[i].name));
+    const Entry& e = r.entries[i + 1];
+    EXPECT_EQ(e.kind, Entry::kValue);
+    EXPECT_EQ(e.name, keys[0].values[i].name);
+    EXPECT_EQ(e.type, keys[0].values[i].type);
+    EXPECT_EQ(e.data, keys[0].values[i].data);
+  }
+  EXPECT_EQ(r.entries.back().key, keys[1].path);
+}
+
+TEST(RegFileText, DecodesByMarkAndHeader) {
+  std::u16string text;
+  std::string error;
+  ASSERT_TRUE(regfile::DecodeRegFile(regfile::EncodeUnicodeFile(u"Windows \u00e9"), &text, &error));
+  EXPECT_EQ(text, u"Windows \u00e9");
+  ASSERT_TRUE(regfile::DecodeRegFile("\xEF\xBB\xBFWindows \xC3\xA9", &text, &error));
+  EXPECT_EQ(text, u"Windows \u00e9");
+  ASSERT_TRUE(regfile::DecodeRegFile("Windows \xC3\xA9", &text, &error));
+  EXPECT_EQ(text, u"Windows \u00e9");
+  ASSERT_TRUE(regfile::DecodeRegFile("REGEDIT4\r\n\xE9\x80", &text, &error));
+  EXPECT_EQ(text, u"REGEDIT4\r\n\u00e9\u20ac");
+  EXPECT_FALSE(regfile::DecodeRegFile("\xFF\xFEW\x00x", &text, &error));
+  EXPECT_NE(error.find("odd"), std::string::npos);
+  EXPECT_EQ(regfile::EncodeUnicodeFile(u"A"), std::string("\xFF\xFE" "A\x00", 4));
+}
+
+}  // namespace

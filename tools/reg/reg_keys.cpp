@@ -1,0 +1,95 @@
+#include "tools/reg/reg_keys.h"
+
+#include "platform/registry/key_names.h"
+
+namespace regtool {
+
+LONG OpenedKey::Open(const KeyName& key, REGSAM access) {
+  Close();
+  return RegOpenKeyEx(key.root, key.sub.c_str(), 0, access, &key_);
+}
+
+LONG OpenedKey::Create(const KeyName& key, REGSAM access, DWORD* disposition) {
+  Close();
+  return RegCreateKeyEx(key.root, key.sub.c_str(), 0, nullptr, 0, access, nullptr, &key_, disposition);
+}
+
+LONG OpenedKey::OpenSub(HKEY parent, const std::u16string& name, REGSAM access) {
+  Close();
+  return RegOpenKeyEx(parent, name.c_str(), 0, access, &key_);
+}
+
+void OpenedKey::Close() {
+  if (key_ != nullptr) RegCloseKey(key_);
+  key_ = nullptr;
+}
+
+std::u16string StoredPath(const KeyName& key) {
+  std::vector<std::u16string> names;
+  winreg_detail::SplitKeyPath(key.sub.c_str(), &names);
+  std::u16string path = winreg_detail::RootKeyName(key.root);
+  std::vector<HKEY> opened;
+  HKEY current = key.root;
+  bool found = true;
+  for (const std::u16string& name : names) {
+    std::vector<std::u16string> subs;
+    std::u16string spelled = name;
+    if (ReadSubKeys(current, &subs) == ERROR_SUCCESS)
+      for (const std::u16string& s : subs)
+        if (winreg_detail::NamesEqual(s, name)) spelled = s;
+    path += u"\\" + spelled;
+    HKEY next = nullptr;
+    if (RegOpenKeyEx(current, name.c_str(), 0, KEY_READ, &next) != ERROR_SUCCESS) {
+      found = false;
+      break;
+    }
+    opened.push_back(next);
+    current = next;
+  }
+  for (HKEY h : opened) RegCloseKey(h);
+  return found ? path : key.full;
+}
+
+LONG ReadValue(HKEY key, const std::u16string& name, regfile::DumpValue* value) {
+  value->name = name;
+  // The value may change between asking for its size and reading it.
+  while (true) {
+    DWORD size = 0;
+    LONG rc = RegQueryValueEx(key, name.c_str(), nullptr, &value->type, nullptr, &size);
+    if (rc != ERROR_SUCCESS) return rc;
+    value->data.resize(size);
+    rc = RegQueryValueEx(key, name.c_str(), nullptr, &value->type, value->data.data(), &size);
+    if (rc == ERROR_MORE_DATA) continue;
+    value->data.resize(size);
+    return rc;
+  }
+}
+
+LONG ReadValues(HKEY key, std::vector<regfile::DumpValue>* values) {
+  values->clear();
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[16384];
+    DWORD length = 16384;
+    LONG rc = RegEnumValue(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS) return rc;
+    regfile::DumpValue v;
+    rc = ReadValue(key, std::u16string(name, length), &v);
+    if (rc != ERROR_SUCCESS) return rc;
+    values->push_back(std::move(v));
+  }
+}
+
+LONG ReadSubKeys(HKEY key, std::vector<std::u16string>* names) {
+  names->clear();
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[16384];
+    DWORD length = 16384;
+    LONG rc = RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS) return rc;
+    names->emplace_back(name, length);
+  }
+}
+
+}  // namespace regtool
