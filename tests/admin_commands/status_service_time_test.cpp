@@ -34,23 +34,28 @@ TEST(QueryServerStatus, LocalDeliveryAlwaysReportsARunningService) {
 
 namespace {
 
-// Delivery that takes 5 ms of ticks across the wrap of the counter.
+// Delivery that takes 40 ms of ticks; started just below the wrap of the
+// counter, so the query's end reading lies past the wrap.
 class CSlowStatus : public CAF_QueryServerStatus {
  public:
   BOOL Send(DWORD argument) override {
-    platform_test::SetTickCount(2);
+    DWORD now = GetTickCount();
+    platform_test::SetTickCount(now + 40);
+    wrapped = now + 40 < now;
     return CAF_QueryServerStatus::Send(argument);
   }
+  bool wrapped = false;
 };
 
 }  // namespace
 
 TEST(QueryServerStatus, ElapsedTimeIsRightAcrossTheTickWrap) {
-  platform_test::SetTickCount(0xFFFFFFFD);
+  platform_test::SetTickCount(0xFFFFFFF0);
   CSlowStatus status;
   DWORD elapsed = 0;
   EXPECT_EQ(status.QueryStatus(&elapsed), 1);
-  EXPECT_GE(elapsed, 5u);
+  EXPECT_TRUE(status.wrapped);
+  EXPECT_GE(elapsed, 40u);
   EXPECT_LT(elapsed, 1000u);
 }
 
