@@ -1,0 +1,180 @@
+#include "platform/terminal/cell_compose.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct CellInfo {
+  uint32_t bg = 0;
+  uint32_t lineColor = 0;
+  bool horizontal = false;
+  bool vertical = false;
+  bool line = false;  // shows a line character
+};
+
+struct Anchor {
+  int x, y;
+  char32_t ch;
+  uint32_t color;
+};
+
+int ColorDistance(uint32_t a, uint32_t b) {
+  int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return dr * dr + dg * dg + db * db;
+}
+
+// Counts colours of one cell's block; blocks are small (about 6 x 13).
+class ColorTally {
+ public:
+  void Add(uint32_t color) {
+    for (auto& e : entries_) {
+      if (e.color == color) {
+        ++e.count;
+        return;
+      }
+    }
+    entries_.push_back({color, 1});
+  }
+  uint32_t Majority() const {
+    const Entry* best = nullptr;
+    for (auto& e : entries_)
+      if (best == nullptr || e.count > best->count) best = &e;
+    return best ? best->color : 0;
+  }
+  // The colour that stands out most against `bg`.
+  uint32_t FarthestFrom(uint32_t bg) const {
+    uint32_t best = bg;
+    int bestDistance = -1;
+    for (auto& e : entries_) {
+      int d = ColorDistance(e.color, bg);
+      if (d > bestDistance) {
+        best = e.color;
+        bestDistance = d;
+      }
+    }
+    return best;
+  }
+  void Clear() { entries_.clear(); }
+
+ private:
+  struct Entry {
+    uint32_t color;
+    int count;
+  };
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+int CellMapping::PixelXAt(int cellColumn) const {
+  int first = scale.PixelX(cellColumn - column);
+  int next = scale.PixelX(cellColumn - column + 1);
+  return (first + next - 1) / 2;
+}
+
+int CellMapping::PixelYAt(int cellRow) const { return scale.PixelY(cellRow - row) + kCellPixelHeight / 2; }
+
+char32_t LineCharacter(bool left, bool right, bool up, bool down) {
+  bool h = left || right, v = up || down;
+  if (h && !v) return U'─';
+  if (v && !h) return U'│';
+  if (!h && !v) return U' ';
+  if (left && right && up && down) return U'┼';
+  if (left && right) return up ? U'┴' : U'┬';
+  if (up && down) return left ? U'┤' : U'├';
+  if (down) return right ? U'┌' : U'┐';
+  return right ? U'└' : U'┘';
+}
+
+void ComposePicture(const Picture& picture, int x, int y, const CellMapping& mapping, CellScreen& screen) {
+  int w = picture.width(), h = picture.height();
+  if (w <= 0 || h <= 0) return;
+  int c0 = mapping.ColumnOf(x), c1 = mapping.ColumnOf(x + w - 1);
+  int r0 = mapping.RowOf(y), r1 = mapping.RowOf(y + h - 1);
+  int cols = c1 - c0 + 1, rows = r1 - r0 + 1;
+  std::vector<CellInfo> cells(static_cast<size_t>(cols) * rows);
+  auto info = [&](int c, int r) -> CellInfo& { return cells[static_cast<size_t>(r - r0) * cols + (c - c0)]; };
+  std::vector<Anchor> anchors;
+
+  ColorTally fill, lines;
+  for (int r = r0; r <= r1; ++r) {
+    int py0 = std::max(0, mapping.scale.PixelY(r - mapping.row) - y);
+    int py1 = std::min(h, mapping.scale.PixelY(r - mapping.row + 1) - y);
+    for (int c = c0; c <= c1; ++c) {
+      int px0 = std::max(0, mapping.scale.PixelX(c - mapping.column) - x);
+      int px1 = std::min(w, mapping.scale.PixelX(c - mapping.column + 1) - x);
+      CellInfo& cell = info(c, r);
+      fill.Clear();
+      lines.Clear();
+      for (int py = py0; py < py1; ++py) {
+        for (int px = px0; px < px1; ++px) {
+          PicturePixel p = picture.Pixel(px, py);
+          fill.Add(p.color);
+          if (p.lines) {
+            lines.Add(p.color);
+            cell.horizontal |= (p.lines & kPictureLineHorizontal) != 0;
+            cell.vertical |= (p.lines & kPictureLineVertical) != 0;
+          }
+          if (p.ch != 0) anchors.push_back({px, py, p.ch, p.textColor});
+        }
+      }
+      cell.bg = fill.Majority();
+      cell.lineColor = lines.FarthestFrom(cell.bg);
+    }
+  }
+
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      CellInfo& cell = info(c, r);
+      Cell out{U' ', cell.bg, cell.bg, 0};
+      if (cell.horizontal || cell.vertical) {
+        bool left = cell.horizontal && c > c0 && info(c - 1, r).horizontal;
+        bool right = cell.horizontal && c < c1 && info(c + 1, r).horizontal;
+        bool up = cell.vertical && r > r0 && info(c, r - 1).vertical;
+        bool down = cell.vertical && r < r1 && info(c, r + 1).vertical;
+        if (!left && !right && !up && !down) {
+          // A line that stays inside one cell.
+          left = right = cell.horizontal;
+          up = down = cell.vertical && !cell.horizontal;
+        }
+        out.ch = LineCharacter(left, right, up, down);
+        out.fg = cell.lineColor;
+        cell.line = true;
+      }
+      screen.Set(c, r, out);
+    }
+  }
+
+  // Text: runs of characters 6 pixels apart on one pixel row, by cell row.
+  auto rowOf = [&](const Anchor& a) { return mapping.RowOf(y + a.y + kCellPixelHeight / 2); };
+  std::sort(anchors.begin(), anchors.end(), [&](const Anchor& a, const Anchor& b) {
+    int ra = rowOf(a), rb = rowOf(b);
+    return ra != rb ? ra < rb : a.x != b.x ? a.x < b.x : a.y < b.y;
+  });
+  auto naturalColumn = [&](const Anchor& a) { return mapping.ColumnOf(x + a.x + kCellPixelWidth / 2); };
+  size_t i = 0;
+  while (i < anchors.size()) {
+    size_t end = i + 1;
+    while (end < anchors.size() && anchors[end].y == anchors[end - 1].y &&
+           anchors[end].x == anchors[end - 1].x + kCellPixelWidth && rowOf(anchors[end]) == rowOf(anchors[i]))
+      ++end;
+    int row = rowOf(anchors[i]);
+    int start = naturalColumn(anchors[i]);
+    // The next run on this row starts where this one must stop.
+    int limit = c1 + 1;
+    if (end < anchors.size() && rowOf(anchors[end]) == row) limit = std::min(limit, naturalColumn(anchors[end]));
+    for (size_t k = i; k < end; ++k) {
+      int column = start + static_cast<int>(k - i);
+      bool own = column == naturalColumn(anchors[k]);
+      if (row < r0 || row > r1 || column < c0) continue;
+      if (!own && (column >= limit || info(column, row).line)) break;
+      if (column > c1) break;
+      CellInfo& cell = info(column, row);
+      screen.Set(column, row, Cell{anchors[k].ch, anchors[k].color, cell.bg, 0});
+    }
+    i = end;
+  }
+}
