@@ -69,13 +69,9 @@ class ColorTally {
 
 }  // namespace
 
-int CellMapping::PixelXAt(int cellColumn) const {
-  int first = scale.PixelX(cellColumn - column);
-  int next = scale.PixelX(cellColumn - column + 1);
-  return (first + next - 1) / 2;
-}
+int CellMapping::PixelXAt(int cellColumn) const { return (CellX(cellColumn) + CellX(cellColumn + 1) - 1) / 2; }
 
-int CellMapping::PixelYAt(int cellRow) const { return scale.PixelY(cellRow - row) + kCellPixelHeight / 2; }
+int CellMapping::PixelYAt(int cellRow) const { return CellY(cellRow) + kCellPixelHeight / 2; }
 
 char32_t LineCharacter(bool left, bool right, bool up, bool down) {
   bool h = left || right, v = up || down;
@@ -101,11 +97,11 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
 
   ColorTally fill, lines;
   for (int r = r0; r <= r1; ++r) {
-    int py0 = std::max(0, mapping.scale.PixelY(r - mapping.row) - y);
-    int py1 = std::min(h, mapping.scale.PixelY(r - mapping.row + 1) - y);
+    int py0 = std::max(0, mapping.CellY(r) - y);
+    int py1 = std::min(h, mapping.CellY(r + 1) - y);
     for (int c = c0; c <= c1; ++c) {
-      int px0 = std::max(0, mapping.scale.PixelX(c - mapping.column) - x);
-      int px1 = std::min(w, mapping.scale.PixelX(c - mapping.column + 1) - x);
+      int px0 = std::max(0, mapping.CellX(c) - x);
+      int px1 = std::min(w, mapping.CellX(c + 1) - x);
       CellInfo& cell = info(c, r);
       fill.Clear();
       lines.Clear();

@@ -35,14 +35,20 @@ class Picture {
   virtual PicturePixel Pixel(int x, int y) const = 0;
 };
 
-// Where screen pixel (0, 0) lands: cell (column, row), and the scale.
+// Where screen pixel (originX, originY) lands: the top-left corner of cell
+// (column, row); and how many pixels a cell stands for.
 struct CellMapping {
   CellScale scale;
   int column = 0;
   int row = 0;
+  int originX = 0;
+  int originY = 0;
 
-  int ColumnOf(int x) const { return column + scale.Column(x); }
-  int RowOf(int y) const { return row + scale.Row(y); }
+  int ColumnOf(int x) const { return column + scale.Column(x - originX); }
+  int RowOf(int y) const { return row + scale.Row(y - originY); }
+  // The first screen pixel of a cell.
+  int CellX(int cellColumn) const { return originX + scale.PixelX(cellColumn - column); }
+  int CellY(int cellRow) const { return originY + scale.PixelY(cellRow - row); }
   // The screen pixel at the middle of a cell, for mouse input.
   int PixelXAt(int cellColumn) const;
   int PixelYAt(int cellRow) const;

@@ -98,7 +98,8 @@ TEST(ComposePicture, PlacedAtItsScreenPositionOverWhatIsBeneath) {
   screen.Fill(0, 0, 6, 3, Cell{U'.'});
   CellMapping mapping;
   mapping.column = 1;
-  ComposePicture(p, 12, 13, mapping, screen);
+  mapping.originX = 6;
+  ComposePicture(p, 18, 13, mapping, screen);
   EXPECT_EQ(screen.Text(), "......\n...ab.\n......\n");
 }
 
@@ -130,6 +131,8 @@ TEST(CellMapping, MiddleOfACellMapsBackToIt) {
   mapping.scale = CellScale{503, 78};
   mapping.column = 1;
   mapping.row = 2;
+  mapping.originX = 40;
+  mapping.originY = -7;
   for (int column = 1; column < 80; ++column) {
     SCOPED_TRACE(column);
     EXPECT_EQ(mapping.ColumnOf(mapping.PixelXAt(column)), column);
