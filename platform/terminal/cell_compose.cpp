@@ -1,6 +1,7 @@
 #include "platform/terminal/cell_compose.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -10,7 +11,10 @@ struct CellInfo {
   uint32_t lineColor = 0;
   bool horizontal = false;
   bool vertical = false;
-  bool line = false;  // shows a line character
+  // Line pixels on the cell's borders: where a line leaves it for a neighbour.
+  bool hAtLeft = false, hAtRight = false, vAtTop = false, vAtBottom = false;
+  bool blocksText = false;  // shows a line character with a vertical part
+  bool text = false;        // a character is drawn at this cell's place
 };
 
 struct Anchor {
@@ -111,8 +115,13 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
           fill.Add(p.color);
           if (p.lines) {
             lines.Add(p.color);
-            cell.horizontal |= (p.lines & kPictureLineHorizontal) != 0;
-            cell.vertical |= (p.lines & kPictureLineVertical) != 0;
+            bool ph = (p.lines & kPictureLineHorizontal) != 0, pv = (p.lines & kPictureLineVertical) != 0;
+            cell.horizontal |= ph;
+            cell.vertical |= pv;
+            cell.hAtLeft |= ph && px == px0;
+            cell.hAtRight |= ph && px == px1 - 1;
+            cell.vAtTop |= pv && py == py0;
+            cell.vAtBottom |= pv && py == py1 - 1;
           }
           if (p.ch != 0) anchors.push_back({px, py, p.ch, p.textColor});
         }
@@ -122,15 +131,29 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
     }
   }
 
+  // A character belongs to the cell holding the middle of its 6 x 13 box.
+  auto rowOf = [&](const Anchor& a) { return mapping.RowOf(y + a.y + kCellPixelHeight / 2); };
+  auto naturalColumn = [&](const Anchor& a) { return mapping.ColumnOf(x + a.x + kCellPixelWidth / 2); };
+  for (const Anchor& a : anchors) {
+    int c = naturalColumn(a), r = rowOf(a);
+    if (c >= c0 && c <= c1 && r >= r0 && r <= r1) info(c, r).text = true;
+  }
+
   for (int r = r0; r <= r1; ++r) {
     for (int c = c0; c <= c1; ++c) {
       CellInfo& cell = info(c, r);
       Cell out{U' ', cell.bg, cell.bg, 0};
       if (cell.horizontal || cell.vertical) {
-        bool left = cell.horizontal && c > c0 && info(c - 1, r).horizontal;
-        bool right = cell.horizontal && c < c1 && info(c + 1, r).horizontal;
-        bool up = cell.vertical && r > r0 && info(c, r - 1).vertical;
-        bool down = cell.vertical && r < r1 && info(c, r + 1).vertical;
+        // A line joins a neighbour when it reaches the border between them;
+        // a corner pixel carries only the mark drawn last, so a cell's own
+        // direction does not decide it.
+        // A line runs on beneath text written over it (a caption on a frame).
+        bool left = c > c0 && ((info(c - 1, r).hAtRight && (cell.hAtLeft || cell.vertical)) ||
+                               (info(c - 1, r).text && cell.horizontal));
+        bool right = c < c1 && ((info(c + 1, r).hAtLeft && (cell.hAtRight || cell.vertical)) ||
+                                (info(c + 1, r).text && cell.horizontal));
+        bool up = r > r0 && info(c, r - 1).vAtBottom && (cell.vAtTop || cell.horizontal);
+        bool down = r < r1 && info(c, r + 1).vAtTop && (cell.vAtBottom || cell.horizontal);
         if (!left && !right && !up && !down) {
           // A line that stays inside one cell.
           left = right = cell.horizontal;
@@ -138,20 +161,19 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
         }
         out.ch = LineCharacter(left, right, up, down);
         out.fg = cell.lineColor;
-        cell.line = true;
+        cell.blocksText = up || down;
       }
       screen.Set(c, r, out);
     }
   }
 
   // Text: runs of characters 6 pixels apart on one pixel row, by cell row.
-  auto rowOf = [&](const Anchor& a) { return mapping.RowOf(y + a.y + kCellPixelHeight / 2); };
   std::sort(anchors.begin(), anchors.end(), [&](const Anchor& a, const Anchor& b) {
     int ra = rowOf(a), rb = rowOf(b);
     return ra != rb ? ra < rb : a.x != b.x ? a.x < b.x : a.y < b.y;
   });
-  auto naturalColumn = [&](const Anchor& a) { return mapping.ColumnOf(x + a.x + kCellPixelWidth / 2); };
   size_t i = 0;
+  int previousRow = INT_MIN, previousEndColumn = 0, previousEndX = 0;
   while (i < anchors.size()) {
     size_t end = i + 1;
     while (end < anchors.size() && anchors[end].y == anchors[end - 1].y &&
@@ -159,6 +181,12 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
       ++end;
     int row = rowOf(anchors[i]);
     int start = naturalColumn(anchors[i]);
+    if (row == previousRow) {
+      // Squeezing must not join two texts, nor close the blank between them.
+      int gap = anchors[i].x - previousEndX >= kCellPixelWidth ? 1 : 0;
+      start = std::max(start, previousEndColumn + 1 + gap);
+    }
+    int placedEnd = start - 1;
     // The next run on this row starts where this one must stop.
     int limit = c1 + 1;
     if (end < anchors.size() && rowOf(anchors[end]) == row) limit = std::min(limit, naturalColumn(anchors[end]));
@@ -166,11 +194,16 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
       int column = start + static_cast<int>(k - i);
       bool own = column == naturalColumn(anchors[k]);
       if (row < r0 || row > r1 || column < c0) continue;
-      if (!own && (column >= limit || info(column, row).line)) break;
+      // Grown text may cover blanks and horizontal rules, not borders.
+      if (!own && (column >= limit || (column <= c1 && info(column, row).blocksText))) break;
       if (column > c1) break;
       CellInfo& cell = info(column, row);
       screen.Set(column, row, Cell{anchors[k].ch, anchors[k].color, cell.bg, 0});
+      placedEnd = column;
     }
+    previousRow = row;
+    previousEndColumn = placedEnd;
+    previousEndX = anchors[end - 1].x + kCellPixelWidth;
     i = end;
   }
 }

@@ -4,8 +4,9 @@
 // else a line-drawing character where edges and frames left line marks,
 // else a blank in the colour most of its pixels have. Text is placed one
 // character per cell from where its run starts; when the cells stand for
-// more than 6 pixels a run therefore grows past its drawn end, and it is
-// cut where it would run into a line or into the next text.
+// more than 6 pixels a run therefore grows past its drawn end, over blanks
+// and horizontal rules, and it is cut where it would run into a border or
+// into the next text.
 //
 // Pure: it knows no windows and no terminal, so tests feed it made-up pictures.
 #pragma once

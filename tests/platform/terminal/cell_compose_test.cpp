@@ -60,9 +60,9 @@ TEST(ComposePicture, FramesBecomeBoxDrawingCharacters) {
   p.HLine(0, 35, 51);
   p.VLine(0, 0, 51);
   p.VLine(35, 0, 51);
-  p.VLine(18, 13, 51);  // a divider meeting the bottom edge
+  p.VLine(18, 13, 51);  // a divider from the second row down: it meets both edges' rows
   EXPECT_EQ(Compose(p, 6, 4),
-            "┌────┐\n"
+            "┌──┬─┐\n"
             "│  │ │\n"
             "│  │ │\n"
             "└──┴─┘\n");
