@@ -53,3 +53,9 @@ DWORD RouteClose();
 bool WaitUntilProcessed(DWORD thread, int timeoutMs);
 
 }  // namespace display_link
+
+namespace display_link {
+// The focus window of `thread` as last set there (null when none), readable
+// from any thread.
+HWND FocusOfThread(DWORD thread);
+}  // namespace display_link

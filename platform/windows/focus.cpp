@@ -86,6 +86,7 @@ void OnWindowDestroying(HWND hwnd) {
     if (q->active == hwnd) q->active = nullptr;
     if (q->focus == hwnd) {
       q->focus = nullptr;
+      q->publishedFocus = q->focus;
       q->focusAnnounced = true;
     }
   }
@@ -167,6 +168,7 @@ HWND SetFocus(HWND hwnd) {
   if (old == hwnd) return old;
   bool oldAnnounced = q->focusAnnounced;
   q->focus = hwnd;
+  q->publishedFocus = q->focus;
   q->focusAnnounced = hwnd == nullptr;
   if (hwnd != nullptr) NoteDialogFocus(hwnd);
   q->focusChanges.push_back(queue::FocusChange{old, hwnd});
@@ -198,6 +200,7 @@ bool wm_internal_ResumeFocusChange() {
   if (q->focus != nullptr && q->focus != target && q->focusAnnounced)
     SendMessage(q->focus, WM_KILLFOCUS, reinterpret_cast<WPARAM>(target), 0);
   q->focus = target;
+  q->publishedFocus = q->focus;
   q->focusAnnounced = false;
   return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/base/systime.h"
 #include "platform/base/thread.h"
 #include "platform/base/winerror.h"
+#include "platform/windows/display_link.h"
 #include "platform/windows/wm_internal.h"
 
 void wm_internal_DropThreadWindows(DWORD thread);
@@ -458,3 +459,8 @@ bool WaitUntilProcessed(DWORD thread, int timeoutMs) {
 }
 
 }  // namespace display_link
+
+HWND display_link::FocusOfThread(DWORD thread) {
+  QueuePtr q = Find(thread);
+  return q != nullptr ? q->publishedFocus.load() : nullptr;
+}

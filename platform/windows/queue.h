@@ -6,6 +6,7 @@
 // system lock before a queue's lock; two queue locks are never held together.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -47,6 +48,9 @@ struct Queue {
   uint64_t retrievedSerial = 0;  // posts taken out so far
   bool paintHint = false;        // a window of this thread was invalidated
   std::condition_variable progress;  // retrievedSerial moved
+
+  // The focus window as other threads may read it (the testing interface).
+  std::atomic<HWND> publishedFocus{nullptr};
 
   // Owned by the thread itself (no lock):
   HWND focus = nullptr;
