@@ -301,7 +301,8 @@ TerminalIo::WaitResult TerminalIo::Wait(int timeoutMs, std::vector<TermEvent>& e
       int escapeLeft = std::max(0, TermKeyParser::kEscapeTimeoutMs - state_->escapeWaitedMs);
       wait = wait < 0 ? escapeLeft : std::min(wait, escapeLeft);
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {state_->wakePipe[0], POLLIN, 0}};
+    // Once input has ended only the wake-up pipe and resizes are awaited.
+    pollfd fds[2] = {{inputClosed_ ? -1 : STDIN_FILENO, POLLIN, 0}, {state_->wakePipe[0], POLLIN, 0}};
     long long before = NowMs();
     int n = poll(fds, 2, wait);
     int elapsed = static_cast<int>(NowMs() - before);
@@ -318,12 +319,16 @@ TerminalIo::WaitResult TerminalIo::Wait(int timeoutMs, std::vector<TermEvent>& e
     if (fds[0].revents & POLLIN) {
       char buffer[256];
       ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return WaitResult::Closed;
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        inputClosed_ = true;
+        return WaitResult::Closed;
+      }
       if (got > 0) {
         parser_.Feed(std::string_view(buffer, static_cast<size_t>(got)), events);
         state_->escapeWaitedMs = 0;
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      inputClosed_ = true;
       return WaitResult::Closed;
     } else if (parser_.HasPending()) {
       state_->escapeWaitedMs += elapsed;

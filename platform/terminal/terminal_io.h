@@ -48,7 +48,8 @@ class TerminalIo {
   void Invalidate();
 
   // Waits up to `timeoutMs` (negative: without limit) for input, a resize,
-  // a Wake() or the end of input.
+  // a Wake() or the end of input. The end of input is reported once; later
+  // waits only await resizes, Wake() and the time-out.
   WaitResult Wait(int timeoutMs, std::vector<TermEvent>& events);
   void Wake();
 
@@ -71,6 +72,7 @@ class TerminalIo {
   bool utf8_ = false;
   bool mouse_ = false;
   bool active_ = false;
+  bool inputClosed_ = false;
   CellScreen front_;
   bool frontValid_ = false;
   TermKeyParser parser_;

@@ -89,12 +89,12 @@ std::vector<DisplayInput> TranslateTermEvent(const TermEvent& event, const Compo
   return out;
 }
 
-void DeliverInput(const std::vector<DisplayInput>& inputs) {
+void DeliverInput(const std::vector<DisplayInput>& inputs, display::InputSink& sink) {
   for (const auto& in : inputs) {
     switch (in.kind) {
-      case DisplayInput::kKey: display_link::RouteKey(in.virtualKey, in.down); break;
-      case DisplayInput::kChar: display_link::RouteChar(in.ch); break;
-      case DisplayInput::kMouse: display_link::RouteMouse(in.point, in.down); break;
+      case DisplayInput::kKey: sink.Key(in.virtualKey, in.down); break;
+      case DisplayInput::kChar: sink.Char(in.ch); break;
+      case DisplayInput::kMouse: sink.Mouse(in.point, in.down); break;
     }
   }
 }

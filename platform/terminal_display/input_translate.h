@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal_display/screen_composer.h"
 #include "platform/windows/winuser.h"
@@ -27,4 +28,4 @@ struct DisplayInput {
 std::vector<DisplayInput> TranslateTermEvent(const TermEvent& event, const ComposedScreen& layout);
 
 // Feeds the inputs to the window system, in order.
-void DeliverInput(const std::vector<DisplayInput>& inputs);
+void DeliverInput(const std::vector<DisplayInput>& inputs, display::InputSink& sink);

@@ -11,40 +11,45 @@ namespace {
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void Compose(const display_link::TopLevelView& window, const CellMapping& mapping, CellScreen& screen) {
-  if (window.surface == nullptr || Empty(window.rect)) return;
-  std::lock_guard<std::recursive_mutex> lock(window.surface->mutex);
-  ComposePicture(SurfacePicture(*window.surface), window.rect.left, window.rect.top, mapping, screen);
-}
-
 }  // namespace
 
-ComposedScreen ComposeWindows(const std::vector<display_link::TopLevelView>& windows, CellScreen& screen) {
-  screen.Clear();
+ComposedScreen ComposeScreen(const gdi::Surface& screen, const std::vector<RECT>& windows, CellScreen& cells) {
+  cells.Clear();
   ComposedScreen result;
   RECT bounds{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  for (const auto& w : windows) {
-    if (Empty(w.rect)) continue;
-    bounds.left = std::min(bounds.left, w.rect.left);
-    bounds.top = std::min(bounds.top, w.rect.top);
-    bounds.right = std::max(bounds.right, w.rect.right);
-    bounds.bottom = std::max(bounds.bottom, w.rect.bottom);
+  for (const RECT& w : windows) {
+    RECT r{std::max<LONG>(w.left, 0), std::max<LONG>(w.top, 0), std::min<LONG>(w.right, screen.width()),
+           std::min<LONG>(w.bottom, screen.height())};
+    if (Empty(r)) continue;
+    bounds.left = std::min(bounds.left, r.left);
+    bounds.top = std::min(bounds.top, r.top);
+    bounds.right = std::max(bounds.right, r.right);
+    bounds.bottom = std::max(bounds.bottom, r.bottom);
   }
   if (bounds.left == INT_MAX) return result;  // nothing to show
   int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-  CellFit fit = FitToTerminal(width, height, 0, 0, screen.columns(), screen.rows());
+  CellFit fit = FitToTerminal(width, height, 0, 0, cells.columns(), cells.rows());
   if (!fit.fits) {
     result.fits = false;
-    DrawTooSmallNotice(screen, fit.minColumns, fit.minRows);
+    DrawTooSmallNotice(cells, fit.minColumns, fit.minRows);
     return result;
   }
   CellMapping& m = result.mapping;
   m.scale = fit.scale;
   m.originX = bounds.left;
   m.originY = bounds.top;
-  m.column = (screen.columns() - m.scale.ColumnsFor(width)) / 2;
-  m.row = (screen.rows() - m.scale.RowsFor(height)) / 2;
-  for (const auto& w : windows) Compose(w, m, screen);
+  m.column = (cells.columns() - m.scale.ColumnsFor(width)) / 2;
+  m.row = (cells.rows() - m.scale.RowsFor(height)) / 2;
+  // Parts of the bounding box no window covers show the desktop, as blanks.
+  CellScreen composed(cells.columns(), cells.rows());
+  ComposePicture(SurfacePicture(screen, bounds.left, bounds.top, width, height), bounds.left, bounds.top, m,
+                 composed);
+  for (const RECT& w : windows) {
+    int c0 = m.ColumnOf(w.left), c1 = m.ColumnOf(w.right - 1);
+    int r0 = m.RowOf(w.top), r1 = m.RowOf(w.bottom - 1);
+    for (int r = std::max(r0, 0); r <= std::min(r1, cells.rows() - 1); ++r)
+      for (int c = std::max(c0, 0); c <= std::min(c1, cells.columns() - 1); ++c) cells.at(c, r) = composed.at(c, r);
+  }
   return result;
 }
 
@@ -52,10 +57,13 @@ CellScreen ComposeWindowAlone(const display_link::TopLevelView& window) {
   CellMapping m;
   m.originX = window.rect.left;
   m.originY = window.rect.top;
-  CellScreen screen(m.scale.ColumnsFor(window.rect.right - window.rect.left),
-                    m.scale.RowsFor(window.rect.bottom - window.rect.top));
-  Compose(window, m, screen);
-  return screen;
+  CellScreen cells;
+  if (window.surface == nullptr) return cells;
+  std::lock_guard<std::recursive_mutex> lock(window.surface->mutex);
+  const gdi::Surface& s = *window.surface;
+  cells.Resize(m.scale.ColumnsFor(s.width()), m.scale.RowsFor(s.height()));
+  ComposePicture(SurfacePicture(s), window.rect.left, window.rect.top, m, cells);
+  return cells;
 }
 
 std::string TrimmedText(const CellScreen& screen) {

@@ -1,4 +1,4 @@
-// A window's drawing surface seen as a Picture for the cell composer.
+// A rectangle of a drawing surface seen as a Picture for the cell composer.
 #pragma once
 
 #include "platform/gdi/surface.h"
@@ -6,12 +6,17 @@
 
 class SurfacePicture : public Picture {
  public:
-  // The caller holds the surface's mutex while the picture is read.
-  explicit SurfacePicture(const gdi::Surface& surface) : surface_(surface) {}
-  int width() const override { return surface_.width(); }
-  int height() const override { return surface_.height(); }
+  // The part (x, y, width, height) of `surface`, which must lie inside it.
+  // The caller keeps the surface unchanged while the picture is read.
+  SurfacePicture(const gdi::Surface& surface, int x, int y, int width, int height)
+      : surface_(surface), x_(x), y_(y), width_(width), height_(height) {}
+  explicit SurfacePicture(const gdi::Surface& surface)
+      : SurfacePicture(surface, 0, 0, surface.width(), surface.height()) {}
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
   PicturePixel Pixel(int x, int y) const override {
-    const gdi::Pixel& p = surface_.at(x, y);
+    const gdi::Pixel& p = surface_.at(x_ + x, y_ + y);
     PicturePixel out;
     out.color = ToRgb(p.color);
     out.textColor = ToRgb(p.textColor);
@@ -21,9 +26,10 @@ class SurfacePicture : public Picture {
     return out;
   }
 
- private:
   // COLORREF keeps red in the low byte; cells keep 0xRRGGBB.
   static uint32_t ToRgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
+ private:
   const gdi::Surface& surface_;
+  int x_, y_, width_, height_;
 };

@@ -1,97 +1,103 @@
 #include "platform/terminal_display/terminal_display.h"
 
+#include "platform/display/select.h"
 #include "platform/terminal/screen_fit.h"
 #include "platform/terminal_display/input_translate.h"
-#include "platform/windows/winuser.h"
+#include "platform/terminal_display/surface_picture.h"
+#include "platform/windows/display_link.h"
 
-namespace {
+namespace display {
 
-// How often the wait cursor is looked at: setting it sends no notice.
-constexpr int kCursorPollMs = 200;
-
-bool WaitCursorShown() { return GetCursor() != nullptr && GetCursor() == LoadCursor(nullptr, IDC_WAIT); }
-
-}  // namespace
-
-std::unique_ptr<TerminalDisplay> TerminalDisplay::Start(std::string* error) {
-  std::unique_ptr<TerminalDisplay> display(new TerminalDisplay());
-  display->io_ = TerminalIo::Open(error);
-  if (!display->io_) return nullptr;
-  display->SyncScreenSize();
-  display_link::SetListener(display.get());
-  display->thread_ = std::thread([d = display.get()] { d->Run(); });
-  return display;
+bool TerminalDisplay::Open(InputSink* input, std::string* error) {
+  input_ = input;
+  io_ = TerminalIo::Open(error);
+  return io_ != nullptr;
 }
 
-TerminalDisplay::~TerminalDisplay() { Stop(); }
+SIZE TerminalDisplay::ScreenSize() const {
+  if (!io_) return SIZE{0, 0};
+  return SIZE{io_->columns() * 13 / 2, io_->rows() * kCellPixelHeight};
+}
 
-void TerminalDisplay::Stop() {
+void TerminalDisplay::Present(const gdi::Surface& screen, const Frame& frame) {
   if (!io_) return;
-  display_link::SetListener(nullptr);
-  stop_ = true;
-  io_->Wake();
-  if (thread_.joinable()) thread_.join();
-  io_->Restore();
-  io_.reset();
+  if (cells_.columns() != io_->columns() || cells_.rows() != io_->rows()) cells_.Resize(io_->columns(), io_->rows());
+  std::vector<RECT> rects;
+  for (const FrameWindow& w : frame.windows) rects.push_back(w.rect);
+  layout_ = ComposeScreen(screen, rects, cells_);
+  int column = -1, row = -1;
+  if (layout_.fits) FindCaretCell(frame, layout_, cells_, &column, &row);
+  if (frame.waitCursor) DrawBusyMark(cells_);
+  io_->Present(cells_, column, row);
 }
 
-void TerminalDisplay::WindowsChanged() {
-  dirty_ = true;
-  io_->Wake();
-}
-
-void TerminalDisplay::SyncScreenSize() {
-  display_link::SetScreenSize(SIZE{io_->columns() * kCellPixelWidth, io_->rows() * kCellPixelHeight});
-}
-
-void TerminalDisplay::Redraw(CellScreen& screen, bool busy) {
-  if (screen.columns() != io_->columns() || screen.rows() != io_->rows()) screen.Resize(io_->columns(), io_->rows());
-  layout_ = ComposeWindows(display_link::SnapshotTopLevel(), screen);
-  if (busy) DrawBusyMark(screen);
-  io_->Present(screen);
-}
-
-void TerminalDisplay::Run() {
-  CellScreen screen;
-  bool busy = false;
-  bool inputOpen = true;
-  while (!stop_) {
-    bool nowBusy = WaitCursorShown();
-    if (dirty_.exchange(false) || nowBusy != busy) {
-      busy = nowBusy;
-      Redraw(screen, busy);
-    }
-    if (!inputOpen) {
-      // Without input the windows are still shown until the program ends.
-      display_link::WaitForChange(display_link::ChangeCount(), kCursorPollMs);
-      dirty_ = true;
-      continue;
-    }
-    std::vector<TermEvent> events;
-    switch (io_->Wait(kCursorPollMs, events)) {
-      case TerminalIo::WaitResult::Input:
-        for (const TermEvent& e : events) DeliverInput(TranslateTermEvent(e, layout_));
-        break;
-      case TerminalIo::WaitResult::Resized:
-        SyncScreenSize();
-        dirty_ = true;
-        break;
-      case TerminalIo::WaitResult::Closed:
-        // The person at the terminal is gone: ask the front window to close.
-        display_link::RouteClose();
-        inputOpen = false;
-        break;
-      case TerminalIo::WaitResult::Woken:
-      case TerminalIo::WaitResult::TimedOut:
-        break;
-    }
+void TerminalDisplay::WaitForInput(int timeoutMs) {
+  if (!io_) return;
+  std::vector<TermEvent> events;
+  switch (io_->Wait(timeoutMs, events)) {
+    case TerminalIo::WaitResult::Input:
+      for (const TermEvent& e : events) DeliverInput(TranslateTermEvent(e, layout_), *input_);
+      break;
+    case TerminalIo::WaitResult::Resized:
+      input_->Resized(ScreenSize());
+      break;
+    case TerminalIo::WaitResult::Closed:
+      // Nobody is left at the terminal: ask the front window to close, once.
+      if (!inputClosed_) input_->Close();
+      inputClosed_ = true;
+      break;
+    case TerminalIo::WaitResult::Woken:
+    case TerminalIo::WaitResult::TimedOut:
+      break;
   }
 }
 
-void DrawBusyMark(CellScreen& screen) {
+void TerminalDisplay::Wake() {
+  if (io_) io_->Wake();
+}
+
+void TerminalDisplay::Close() {
+  if (io_) io_->Restore();
+}
+
+std::unique_ptr<Display> MakeTerminalDisplay() { return std::make_unique<TerminalDisplay>(); }
+
+namespace {
+const bool registered = (RegisterDisplay("terminal", &MakeTerminalDisplay), true);
+}  // namespace
+
+}  // namespace display
+
+void DrawBusyMark(CellScreen& cells) {
   static constexpr char kMark[] = " ⧗ busy ";
   const int width = 8;
-  if (screen.columns() < width || screen.rows() < 1) return;
-  // The bottom-right corner: below a centred window whenever a row is left.
-  screen.PutText(screen.columns() - width, screen.rows() - 1, kMark, CellStyle{kDefaultColor, kDefaultColor, kAttrReverse});
+  if (cells.columns() < width || cells.rows() < 1) return;
+  // Below a centred window whenever the terminal has a row to spare.
+  cells.PutText(cells.columns() - width, cells.rows() - 1, kMark, CellStyle{kDefaultColor, kDefaultColor, kAttrReverse});
+}
+
+void FindCaretCell(const display::Frame& frame, const ComposedScreen& layout, const CellScreen& cells, int* column,
+                   int* row) {
+  *column = *row = -1;
+  HWND active = nullptr;
+  for (const auto& w : frame.windows)
+    if (w.active) active = w.hwnd;
+  if (active == nullptr) return;
+  HWND focus = display_link::FocusOfThread(GetWindowThreadProcessId(active, nullptr));
+  WCHAR name[16] = {};
+  if (focus == nullptr || GetClassName(focus, name, 16) == 0 || CString(name).CompareNoCase(u"Edit") != 0) return;
+  RECT r;
+  if (!GetWindowRect(focus, &r)) return;
+  // The edit shows its caret as one highlighted cell; a longer highlighted
+  // run is a selection, shown as it is.
+  const uint32_t highlight = SurfacePicture::ToRgb(GetSysColor(COLOR_HIGHLIGHT));
+  int found = 0;
+  for (int y = layout.mapping.RowOf(r.top); y <= layout.mapping.RowOf(r.bottom - 1); ++y)
+    for (int x = layout.mapping.ColumnOf(r.left); x <= layout.mapping.ColumnOf(r.right - 1); ++x)
+      if (cells.Contains(x, y) && cells.at(x, y).bg == highlight) {
+        ++found;
+        *column = x;
+        *row = y;
+      }
+  if (found != 1) *column = *row = -1;
 }

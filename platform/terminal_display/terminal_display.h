@@ -1,47 +1,49 @@
-// The terminal display: shows every thread's top-level windows in the
-// terminal and feeds the terminal's keys and clicks back into the window
-// system, as the device's window manager would.
+// The terminal display: shows the composed screen in the terminal and turns
+// the terminal's keys and clicks into the window system's input.
 //
-// One thread of its own composes the windows into cells whenever the window
-// system reports a change (or the terminal is resized) and writes only the
-// cells that changed; the same thread reads the keyboard and the mouse.
-// Start() before the program creates windows, Stop() after the last one is
-// gone: Stop() gives the terminal back.
+// Runs on the display server's thread (display.h): Present() turns the
+// screen into cells and writes the cells that changed, WaitForInput() reads
+// the keyboard and the mouse. The screen it asks for is 6.5 pixels per
+// column wide, the most a cell may be squeezed to, so a window as wide as
+// the terminal can show is never cut off by the screen's edge; the windows
+// are then centred in the terminal at 6 pixels per cell when they fit.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "platform/display/display.h"
 #include "platform/terminal/terminal_io.h"
 #include "platform/terminal_display/screen_composer.h"
-#include "platform/windows/display_link.h"
 
-class TerminalDisplay : private display_link::Listener {
+namespace display {
+
+class TerminalDisplay : public Display {
  public:
-  // Null with `error` set when standard input and output are no usable terminal.
-  static std::unique_ptr<TerminalDisplay> Start(std::string* error);
-  ~TerminalDisplay() override;
-  TerminalDisplay(const TerminalDisplay&) = delete;
-  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
-
-  // Ends the display thread and restores the terminal. Idempotent.
-  void Stop();
+  const char* Name() const override { return "terminal"; }
+  bool Open(InputSink* input, std::string* error) override;
+  SIZE ScreenSize() const override;
+  bool WantsFrames() const override { return true; }
+  void Present(const gdi::Surface& screen, const Frame& frame) override;
+  void WaitForInput(int timeoutMs) override;
+  void Wake() override;
+  void Close() override;
 
  private:
-  TerminalDisplay() = default;
-  void WindowsChanged() override;
-  void Run();
-  void Redraw(CellScreen& screen, bool busy);
-  void SyncScreenSize();
-
   std::unique_ptr<TerminalIo> io_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> dirty_{true};
-  ComposedScreen layout_;  // display thread only
+  InputSink* input_ = nullptr;
+  CellScreen cells_;
+  ComposedScreen layout_;
+  bool inputClosed_ = false;
 };
 
-// The busy mark the display shows while the wait cursor is set.
-void DrawBusyMark(CellScreen& screen);
+std::unique_ptr<Display> MakeTerminalDisplay();
+
+}  // namespace display
+
+// The busy mark shown while the wait cursor is set: the bottom-right corner.
+void DrawBusyMark(CellScreen& cells);
+// Where the terminal cursor goes: the caret cell of the focused edit control
+// among `frame`'s windows, or (-1, -1) when no edit control has the focus.
+void FindCaretCell(const display::Frame& frame, const ComposedScreen& layout, const CellScreen& cells,
+                   int* column, int* row);
