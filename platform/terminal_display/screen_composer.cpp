@@ -16,15 +16,14 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 ComposedScreen ComposeScreen(const gdi::Surface& screen, const std::vector<RECT>& windows, CellScreen& cells) {
   cells.Clear();
   ComposedScreen result;
+  // The fit is for the windows whole, also where they reach past the screen.
   RECT bounds{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   for (const RECT& w : windows) {
-    RECT r{std::max<LONG>(w.left, 0), std::max<LONG>(w.top, 0), std::min<LONG>(w.right, screen.width()),
-           std::min<LONG>(w.bottom, screen.height())};
-    if (Empty(r)) continue;
-    bounds.left = std::min(bounds.left, r.left);
-    bounds.top = std::min(bounds.top, r.top);
-    bounds.right = std::max(bounds.right, r.right);
-    bounds.bottom = std::max(bounds.bottom, r.bottom);
+    if (Empty(w)) continue;
+    bounds.left = std::min(bounds.left, w.left);
+    bounds.top = std::min(bounds.top, w.top);
+    bounds.right = std::max(bounds.right, w.right);
+    bounds.bottom = std::max(bounds.bottom, w.bottom);
   }
   if (bounds.left == INT_MAX) return result;  // nothing to show
   int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
@@ -40,10 +39,13 @@ ComposedScreen ComposeScreen(const gdi::Surface& screen, const std::vector<RECT>
   m.originY = bounds.top;
   m.column = (cells.columns() - m.scale.ColumnsFor(width)) / 2;
   m.row = (cells.rows() - m.scale.RowsFor(height)) / 2;
+  RECT shown{std::max<LONG>(bounds.left, 0), std::max<LONG>(bounds.top, 0),
+             std::min<LONG>(bounds.right, screen.width()), std::min<LONG>(bounds.bottom, screen.height())};
+  if (Empty(shown)) return result;
   // Parts of the bounding box no window covers show the desktop, as blanks.
   CellScreen composed(cells.columns(), cells.rows());
-  ComposePicture(SurfacePicture(screen, bounds.left, bounds.top, width, height), bounds.left, bounds.top, m,
-                 composed);
+  ComposePicture(SurfacePicture(screen, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top),
+                 shown.left, shown.top, m, composed);
   for (const RECT& w : windows) {
     int c0 = m.ColumnOf(w.left), c1 = m.ColumnOf(w.right - 1);
     int r0 = m.RowOf(w.top), r1 = m.RowOf(w.bottom - 1);
