@@ -217,20 +217,31 @@ void TerminalIo::ApplySize() {
 
 void TerminalIo::Invalidate() { frontValid_ = false; }
 
-int TerminalIo::PairFor(uint32_t fg, uint32_t bg) {
+int TerminalIo::PaletteIndex(uint32_t rgb) {
+  if (rgb == kDefaultColor) return -1;
+  auto it = state_->colorIndex.find(rgb);
+  if (it != state_->colorIndex.end()) return it->second;
+  int i = NearestPaletteColor(rgb, colorCount_);
+  state_->colorIndex.emplace(rgb, i);
+  return i;
+}
+
+int TerminalIo::PairFor(uint32_t fg, uint32_t bg, bool* merged) {
+  *merged = false;
   if (colorCount_ < 8 || (fg == kDefaultColor && bg == kDefaultColor)) return 0;
-  auto index = [&](uint32_t rgb) {
-    if (rgb == kDefaultColor) return -1;
-    auto it = state_->colorIndex.find(rgb);
-    if (it != state_->colorIndex.end()) return it->second;
-    int i = NearestPaletteColor(rgb, colorCount_);
-    state_->colorIndex.emplace(rgb, i);
-    return i;
-  };
+  int fgIndex = PaletteIndex(fg), bgIndex = PaletteIndex(bg);
+  if (fgIndex == bgIndex && fgIndex >= 0) {
+    // A small palette can give text the colour of its background (grey on
+    // grey for disabled text): show it dimmed in black or white instead.
+    int light = ((bg >> 16) & 0xFF) * 3 + ((bg >> 8) & 0xFF) * 6 + (bg & 0xFF) > 255 * 5;
+    fgIndex = light ? 0 : 7;
+    fg = light ? 0x000000 : 0xFFFFFF;
+    *merged = true;
+  }
   uint64_t key = (static_cast<uint64_t>(fg) << 32) | bg;
   auto it = state_->pairs.find(key);
   if (it != state_->pairs.end()) return it->second;
-  int pair = alloc_pair(index(fg), index(bg));
+  int pair = alloc_pair(fgIndex, bgIndex);
   if (pair < 0) pair = 0;
   state_->pairs.emplace(key, pair);
   return pair;
@@ -243,7 +254,9 @@ void TerminalIo::WriteCell(int column, int row, const Cell& cell) {
   if (cell.attrs & kAttrDim) attrs |= A_DIM;
   if (cell.attrs & kAttrUnderline) attrs |= A_UNDERLINE;
   if (cell.attrs & kAttrReverse) attrs |= A_REVERSE;
-  int pair = PairFor(cell.fg, cell.bg);
+  bool merged = false;
+  int pair = PairFor(cell.fg, cell.bg, &merged);
+  if (merged && text[0] != L' ') attrs |= A_DIM;
   cchar_t cc;
   setcchar(&cc, text, attrs, 0, &pair);
   mvwadd_wch(stdscr, row, column, &cc);

@@ -61,7 +61,8 @@ class TerminalIo {
   bool Start(std::string* error);
   void ApplySize();
   void WriteCell(int column, int row, const Cell& cell);
-  int PairFor(uint32_t fg, uint32_t bg);
+  int PaletteIndex(uint32_t rgb);
+  int PairFor(uint32_t fg, uint32_t bg, bool* merged);
 
   struct State;
   std::unique_ptr<State> state_;

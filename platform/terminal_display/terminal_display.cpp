@@ -19,16 +19,20 @@ SIZE TerminalDisplay::ScreenSize() const {
   return SIZE{io_->columns() * 13 / 2, io_->rows() * kCellPixelHeight};
 }
 
-void TerminalDisplay::Present(const gdi::Surface& screen, const Frame& frame) {
-  if (!io_) return;
-  if (cells_.columns() != io_->columns() || cells_.rows() != io_->rows()) cells_.Resize(io_->columns(), io_->rows());
+const CellScreen& TerminalDisplay::Compose(const gdi::Surface& screen, const Frame& frame, int columns, int rows) {
+  if (cells_.columns() != columns || cells_.rows() != rows) cells_.Resize(columns, rows);
   std::vector<RECT> rects;
   for (const FrameWindow& w : frame.windows) rects.push_back(w.rect);
   layout_ = ComposeScreen(screen, rects, cells_);
-  int column = -1, row = -1;
-  if (layout_.fits) FindCaretCell(frame, layout_, cells_, &column, &row);
+  cursorColumn_ = cursorRow_ = -1;
+  if (layout_.fits) FindCaretCell(frame, layout_, cells_, &cursorColumn_, &cursorRow_);
   if (frame.waitCursor) DrawBusyMark(cells_);
-  io_->Present(cells_, column, row);
+  return cells_;
+}
+
+void TerminalDisplay::Present(const gdi::Surface& screen, const Frame& frame) {
+  if (!io_) return;
+  io_->Present(Compose(screen, frame, io_->columns(), io_->rows()), cursorColumn_, cursorRow_);
 }
 
 void TerminalDisplay::WaitForInput(int timeoutMs) {

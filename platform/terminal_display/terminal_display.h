@@ -29,11 +29,19 @@ class TerminalDisplay : public Display {
   void Wake() override;
   void Close() override;
 
+  // What Present() shows on a terminal of `columns` x `rows`, without a
+  // terminal: the cells, and where the cursor goes ((-1, -1) for nowhere).
+  const CellScreen& Compose(const gdi::Surface& screen, const Frame& frame, int columns, int rows);
+  int cursorColumn() const { return cursorColumn_; }
+  int cursorRow() const { return cursorRow_; }
+
  private:
   std::unique_ptr<TerminalIo> io_;
   InputSink* input_ = nullptr;
   CellScreen cells_;
   ComposedScreen layout_;
+  int cursorColumn_ = -1;
+  int cursorRow_ = -1;
   bool inputClosed_ = false;
 };
 
