@@ -38,6 +38,7 @@ std::u16string ClassKey(LPCWSTR name) {
 }
 
 thread_local HWND t_creating = nullptr;
+WindowCreateHook g_createHook = nullptr;
 
 }  // namespace
 
@@ -234,6 +235,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
                   className, exStyle};
   HWND previousCreating = t_creating;
   t_creating = hwnd;
+  if (g_createHook != nullptr) g_createHook(hwnd);
   bool ok = CallProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) != 0 &&
             CallProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) != -1;
   t_creating = previousCreating;
@@ -565,3 +567,5 @@ BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
 }
 
 HWND wm_internal_CreatingWindow() { return t_creating; }
+
+void SetWindowCreateHook(WindowCreateHook hook) { g_createHook = hook; }

@@ -143,6 +143,11 @@ BOOL BringWindowToTop(HWND hwnd);
 HWND WindowFromPoint(POINT point);
 HWND ChildWindowFromPoint(HWND parent, POINT point);
 
+// Called on the creating thread for every new window, before its first
+// message (WM_NCCREATE); the framework attaches its window objects here.
+typedef void (*WindowCreateHook)(HWND hwnd);
+void SetWindowCreateHook(WindowCreateHook hook);
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,0 +1,61 @@
+// CWinApp: the one application object and the framework's entry point.
+//
+// The program defines one global object of a class derived from CWinApp.
+// AfxWinMain (called by the framework's main) starts the display, runs
+// InitInstance on the main thread and, when it returns FALSE, ends: the
+// process exits through the normal path, so the program's static objects are
+// destroyed while the window system still works; the display is given back
+// last.
+#pragma once
+
+#include "platform/framework/cwinthread.h"
+
+#define ID_HELP 0xE146
+
+class CWinApp : public CWinThread {
+  DECLARE_DYNAMIC(CWinApp)
+
+ public:
+  // `appName` null: the executable's file name without its extension.
+  explicit CWinApp(LPCTSTR appName = nullptr);
+  ~CWinApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  // The wait cursor: 1 begins a wait, -1 ends one, 0 shows the current state again.
+  virtual void DoWaitCursor(int code);
+  int GetWaitCursorCount() const { return m_nWaitCursorCount; }
+  // The application message box (caption: the application name).
+  virtual int DoMessageBox(LPCTSTR prompt, UINT type, UINT helpId);
+
+  HICON LoadIcon(UINT id) const;
+  HICON LoadStandardIcon(LPCTSTR name) const { return ::LoadIcon(nullptr, name); }
+  HCURSOR LoadStandardCursor(LPCTSTR name) const { return ::LoadCursor(nullptr, name); }
+
+  afx_msg void OnHelp();
+
+  LPCTSTR m_pszAppName = nullptr;
+  LPCTSTR m_pszExeName = nullptr;
+  HINSTANCE m_hInstance = nullptr;
+
+ protected:
+  int m_nWaitCursorCount = 0;
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CString appName_;
+  CString exeName_;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetResourceHandle();
+// The module holding a resource: the program's own (there is one module).
+HINSTANCE AfxFindResourceHandle(LPCTSTR name, LPCTSTR type);
+int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = (UINT)-1);
+
+// The framework's entry: 2 when no display can be had (after saying so on
+// standard error), else the application's exit code.
+int AfxWinMain(int argc, char** argv);
