@@ -21,6 +21,7 @@ struct Anchor {
   int x, y;
   char32_t ch;
   uint32_t color;
+  uint32_t bg;  // the character's own background
 };
 
 int ColorDistance(uint32_t a, uint32_t b) {
@@ -123,7 +124,7 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
             cell.vAtTop |= pv && py == py0;
             cell.vAtBottom |= pv && py == py1 - 1;
           }
-          if (p.ch != 0) anchors.push_back({px, py, p.ch, p.textColor});
+          if (p.ch != 0) anchors.push_back({px, py, p.ch, p.textColor, 0});
         }
       }
       cell.bg = fill.Majority();
@@ -131,7 +132,18 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
     }
   }
 
-  // A character belongs to the cell holding the middle of its 6 x 13 box.
+  // A character's background is the colour most of its own 6 x 13 box has
+  // (the cell may straddle two characters' boxes, and a line the text was
+  // drawn over may run through it).
+  ColorTally box;
+  for (Anchor& a : anchors) {
+    box.Clear();
+    for (int py = a.y; py < std::min(a.y + kCellPixelHeight, h); ++py)
+      for (int px = a.x; px < std::min(a.x + kCellPixelWidth, w); ++px) box.Add(picture.Pixel(px, py).color);
+    a.bg = box.Majority();
+  }
+
+  // A character belongs to the cell holding the middle of its box.
   auto rowOf = [&](const Anchor& a) { return mapping.RowOf(y + a.y + kCellPixelHeight / 2); };
   auto naturalColumn = [&](const Anchor& a) { return mapping.ColumnOf(x + a.x + kCellPixelWidth / 2); };
   for (const Anchor& a : anchors) {
@@ -197,8 +209,7 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
       // Grown text may cover blanks and horizontal rules, not borders.
       if (!own && (column >= limit || (column <= c1 && info(column, row).blocksText))) break;
       if (column > c1) break;
-      CellInfo& cell = info(column, row);
-      screen.Set(column, row, Cell{anchors[k].ch, anchors[k].color, cell.bg, 0});
+      screen.Set(column, row, Cell{anchors[k].ch, anchors[k].color, anchors[k].bg, 0});
       placedEnd = column;
     }
     previousRow = row;

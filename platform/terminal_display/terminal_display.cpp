@@ -32,7 +32,8 @@ const CellScreen& TerminalDisplay::Compose(const gdi::Surface& screen, const Fra
 
 void TerminalDisplay::Present(const gdi::Surface& screen, const Frame& frame) {
   if (!io_) return;
-  io_->Present(Compose(screen, frame, io_->columns(), io_->rows()), cursorColumn_, cursorRow_);
+  const CellScreen& cells = Compose(screen, frame, io_->columns(), io_->rows());
+  io_->Present(cells, cursorColumn_, cursorRow_);
 }
 
 void TerminalDisplay::WaitForInput(int timeoutMs) {

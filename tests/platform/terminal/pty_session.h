@@ -93,6 +93,10 @@ class PtySession {
   bool WaitForOutput(std::string_view needle, int timeoutMs, size_t from = 0) {
     return WaitUntil(timeoutMs, [&] { return output_.find(needle, from) != std::string::npos; });
   }
+  // Waits until the output grows past `seen` bytes.
+  bool WaitForMoreOutput(size_t seen, int timeoutMs) {
+    return WaitUntil(timeoutMs, [&] { return output_.size() > seen; });
+  }
   bool WaitForReport(std::string_view needle, int timeoutMs) {
     return WaitUntil(timeoutMs, [&] { return report_text_.find(needle) != std::string::npos; });
   }
