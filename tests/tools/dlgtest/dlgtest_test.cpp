@@ -78,6 +78,39 @@ TEST(Dlgtest, EnterAndEscapeEndTheDialogWithItsResult) {
   }
 }
 
+// The cell (zero-based column and row) where `word` first shows in the
+// golden picture of the dialog at 86 x 24.
+bool FindInGolden(const std::string& word, int* column, int* row) {
+  std::ifstream in(std::string(QUINTARA_SOURCE_DIR) + "/tests/tools/dlgtest/snapshots/30005_86x24.txt");
+  std::string line;
+  for (int r = 0; std::getline(in, line) && line != "-- background"; ++r) {
+    size_t at = line.find(word);
+    if (at == std::string::npos) continue;
+    // Columns count characters, not bytes (the frame is drawn in UTF-8).
+    int c = 0;
+    for (size_t i = 0; i < at; ++i) c += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    *column = c;
+    *row = r;
+    return true;
+  }
+  return false;
+}
+
+TEST(Dlgtest, ClickingOkOrCancelEndsTheDialog) {
+  for (auto [word, want] : {std::pair<std::string, int>{"OK", 1}, {"Cancel", 2}}) {
+    SCOPED_TRACE(word);
+    int column = 0, row = 0;
+    ASSERT_TRUE(FindInGolden(word, &column, &row));
+    PtySession pty;
+    ASSERT_TRUE(pty.StartProgram(86, 24, {DLGTEST_PATH, kScript, "30005"}));
+    ASSERT_TRUE(pty.WaitForOutput("Enable file transfers", kWaitMs)) << pty.output();
+    // A left-button press and release in the SGR form, one-based.
+    std::string at = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+    pty.Write("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+    EXPECT_EQ(ExitCode(pty.WaitExit(kWaitMs)), want) << pty.output();
+  }
+}
+
 TEST(Dlgtest, SnapshotPrintsPlainTextAndExitsWithZero) {
   Finished run = RunToEnd({kScript, "30005", "--snapshot"});
   EXPECT_EQ(ExitCode(run.status), 0) << run.output;
