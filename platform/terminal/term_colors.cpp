@@ -1,5 +1,6 @@
 #include "platform/terminal/term_colors.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -30,8 +31,14 @@ constexpr Rgb kAnsi[16] = {
 constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
 int NearestAnsi(Rgb c, int count) {
+  // A grey stays a grey: with few colours the nearest by distance can be a
+  // dark yellow or cyan, which reads as a colour the picture does not have.
+  int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+  bool grey = hi - lo < 32;
   int best = 0, bestDistance = INT_MAX;
   for (int i = 0; i < count; ++i) {
+    bool paletteGrey = i == 0 || i == 7 || i == 8 || i == 15;
+    if (grey && !paletteGrey) continue;
     int d = Distance(c, kAnsi[i]);
     if (d < bestDistance) {
       best = i;

@@ -11,6 +11,7 @@ TEST(NearestPaletteColor, DialogColoursOnCommonPalettes) {
       {0x0000FF, 16, 12},   {0x808080, 16, 8},    {0xFFFFFF, 16, 15},    {0x000000, 256, 16},
       {0xFFFFFF, 256, 231}, {0x0000FF, 256, 21},  {0xC0C0C0, 256, 250},  {0x808080, 256, 244},
       {0x123456, 2, -1},
+      {0x808080, 8, 7},     {0x404040, 8, 0},     {0x000080, 16, 4},     {0xDFDFDF, 16, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.rgb << std::dec << " with " << c.colors);

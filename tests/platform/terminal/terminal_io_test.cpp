@@ -194,3 +194,27 @@ TEST(TerminalIo, RefusesWhatIsNotAUsableTerminal) {
     EXPECT_TRUE(Restored(pty.Modes()));
   }
 }
+
+TEST(TerminalIo, OnEightColoursGreyTextOnGreyIsDimmedInsteadOfLost) {
+  PtySession pty;
+  ASSERT_TRUE(pty.Start(80, 24, [](int report) {
+    setenv("TERM", "xterm", 1);  // 8 colours
+    auto io = OpenOrReport(report);
+    if (!io) return 1;
+    Report(report, "colours " + std::to_string(io->colorCount()));
+    CellScreen screen(io->columns(), io->rows());
+    screen.PutText(0, 0, "disabled", CellStyle{0x808080, 0xC0C0C0, 0});
+    io->Present(screen);
+    return 0;
+  }));
+  int status = pty.WaitExit(kWaitMs);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << pty.report();
+  EXPECT_EQ(pty.report(), "colours 8\n");
+  size_t text = pty.output().find("disabled");
+  ASSERT_NE(text, std::string::npos);
+  // Black on white (the light grey), dimmed, just before the text.
+  std::string before = pty.output().substr(0, text);
+  bool dim = before.rfind("\x1b[2m") != std::string::npos || before.rfind("\x1b[0;2m") != std::string::npos;
+  EXPECT_TRUE(dim) << testing::PrintToString(before);
+  EXPECT_NE(before.rfind("\x1b[30m"), std::string::npos) << testing::PrintToString(before);
+}
