@@ -123,7 +123,15 @@ std::unique_ptr<TerminalIo> TerminalIo::Open(std::string* error) {
   return io;
 }
 
-TerminalIo::~TerminalIo() { Restore(); }
+TerminalIo::~TerminalIo() {
+  Restore();
+  // Closed only now: Wake() may still be called from another thread until
+  // the owner is gone, and must not write into a reused descriptor.
+  if (state_) {
+    if (state_->wakePipe[0] >= 0) close(state_->wakePipe[0]);
+    if (state_->wakePipe[1] >= 0) close(state_->wakePipe[1]);
+  }
+}
 
 bool TerminalIo::Start(std::string* error) {
   auto fail = [&](const std::string& message) {
@@ -160,8 +168,6 @@ bool TerminalIo::Start(std::string* error) {
   if (state_->screen == nullptr) {
     DisarmTerminalRestore();
     sigaction(SIGWINCH, &state_->previousResize, nullptr);
-    close(state_->wakePipe[0]);
-    close(state_->wakePipe[1]);
     g_wakeWrite = -1;
     return fail(std::string("the terminal type \"") + term + "\" is not known to this system");
   }
@@ -200,8 +206,6 @@ void TerminalIo::Restore() {
   DisarmTerminalRestore();
   sigaction(SIGWINCH, &state_->previousResize, nullptr);
   g_wakeWrite = -1;
-  close(state_->wakePipe[0]);
-  close(state_->wakePipe[1]);
 }
 
 void TerminalIo::ApplySize() {
@@ -293,7 +297,7 @@ void TerminalIo::Present(const CellScreen& screen, int cursorColumn, int cursorR
 }
 
 void TerminalIo::Wake() {
-  if (!active_) return;
+  if (!state_ || state_->wakePipe[1] < 0) return;
   char b = 'w';
   [[maybe_unused]] ssize_t n = write(state_->wakePipe[1], &b, 1);
 }

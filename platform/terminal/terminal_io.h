@@ -10,6 +10,7 @@
 // thread (the display's); Wake() may be called from any thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ class TerminalIo {
   int lastWrittenCells_ = 0;
   bool utf8_ = false;
   bool mouse_ = false;
-  bool active_ = false;
+  std::atomic<bool> active_{false};
   bool inputClosed_ = false;
   CellScreen front_;
   bool frontValid_ = false;
