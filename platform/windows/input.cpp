@@ -59,8 +59,9 @@ DWORD RouteMouse(POINT screen, bool down) {
     if (!PtInRect(&client, local)) {
       // Non-client area: only the close box at the caption's right end acts.
       RECT in = FrameInsets(*top);
-      RECT box{top->rect.right - in.right - GDI_CHAR_WIDTH, top->rect.top, top->rect.right - in.right,
-               top->rect.top + in.top};
+      RECT topRect;
+      GetWindowRect(top->handle, &topRect);
+      RECT box{topRect.right - in.right - GDI_CHAR_WIDTH, topRect.top, topRect.right - in.right, topRect.top + in.top};
       if (!down && (top->style & WS_SYSMENU) && PtInRect(&box, screen))
         return PostMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0) ? top->thread : 0;
       if (down && GetForegroundWindow() != top->handle) PostMessage(top->handle, queue::kActivateRequest, 0, 0);

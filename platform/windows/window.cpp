@@ -198,7 +198,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     w->cls = it->second;
     w->proc = w->cls->proc;
-    w->style = style;
+    // WM_CREATE sees the window visible only after creation finished.
+    w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->thread = GetCurrentThreadId();
     w->instance = instance;
@@ -228,9 +229,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
   }
   HWND hwnd = w->handle;
   queue::EnsureQueue();
-  // WM_CREATE sees the window visible only after creation finished.
   DWORD initialStyle = style;
-  w->style &= ~WS_VISIBLE;
   CREATESTRUCT cs{param, instance, menuOrId, parent, height, width, y, x, static_cast<LONG>(style), windowName,
                   className, exStyle};
   HWND previousCreating = t_creating;

@@ -5,6 +5,7 @@
 // is taken before any queue lock, never after.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,8 +32,10 @@ struct Wnd {
   HWND handle = nullptr;
   std::shared_ptr<WndClass> cls;
   WNDPROC proc = nullptr;
-  DWORD style = 0;
-  DWORD exStyle = 0;
+  // Atomic: other threads (the display, a test driver) read them while the
+  // owning thread changes them; changes still happen under Lock().
+  std::atomic<DWORD> style{0};
+  std::atomic<DWORD> exStyle{0};
   UINT_PTR id = 0;
   HWND parent = nullptr;  // child windows
   HWND owner = nullptr;   // top-level windows
