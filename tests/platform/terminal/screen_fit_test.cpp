@@ -5,38 +5,41 @@
 namespace {
 
 // The configuration dialog: 335 x 170 dialog units at 6 x 13 pixels per
-// character is 503 x 276 client pixels; its frame and caption take one cell
-// on each side.
-constexpr int kDialogWidth = 503;
-constexpr int kDialogHeight = 276;
+// average character is 502 x 276 client pixels (x * 6 / 4, y * 13 / 8); with
+// a 6-pixel frame on each side, a 13-pixel caption and a 6-pixel bottom
+// frame the window is 514 x 295 pixels.
+constexpr int kDialogWidth = 514;
+constexpr int kDialogHeight = 295;
 
 }  // namespace
 
 TEST(FitToTerminal, ConfigurationDialogAtFullScale) {
-  CellFit fit = FitToTerminal(kDialogWidth, kDialogHeight, 2, 2, 86, 24);
+  CellFit fit = FitToTerminal(kDialogWidth, kDialogHeight, 0, 0, 86, 24);
   ASSERT_TRUE(fit.fits);
   EXPECT_FALSE(fit.scale.squeezed());
-  EXPECT_EQ(fit.scale.ColumnsFor(kDialogWidth) + 2, 86);
-  EXPECT_EQ(fit.scale.RowsFor(kDialogHeight) + 2, 24);
-  EXPECT_EQ(fit.minColumns, 80);
-  EXPECT_EQ(fit.minRows, 24);
-  EXPECT_EQ(FitToTerminal(kDialogWidth, kDialogHeight, 2, 2, 200, 60).scale, CellScale());
+  EXPECT_EQ(fit.scale.ColumnsFor(kDialogWidth), 86);  // 85.7 columns
+  EXPECT_EQ(fit.scale.RowsFor(kDialogHeight), 23);    // 22.7 rows
+  EXPECT_EQ(fit.minColumns, 80);                      // 514 / 6.5 = 79.1
+  EXPECT_EQ(fit.minRows, 23);
+  EXPECT_EQ(FitToTerminal(kDialogWidth, kDialogHeight, 0, 0, 200, 60).scale, CellScale());
+  // Cells drawn around the content count as well.
+  EXPECT_EQ(FitToTerminal(kDialogWidth, kDialogHeight, 2, 2, 86, 24).minColumns, 82);
 }
 
 TEST(FitToTerminal, NarrowerTerminalsSqueezeUpToSixAndAHalfPixels) {
   struct Case {
     int columns, rows;
     bool fits;
-  } cases[] = {{85, 24, true}, {80, 24, true}, {79, 24, false}, {86, 23, false}, {40, 10, false}};
+  } cases[] = {{85, 24, true}, {80, 24, true}, {80, 23, true}, {79, 24, false}, {86, 22, false}, {40, 10, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
-    CellFit fit = FitToTerminal(kDialogWidth, kDialogHeight, 2, 2, c.columns, c.rows);
+    CellFit fit = FitToTerminal(kDialogWidth, kDialogHeight, 0, 0, c.columns, c.rows);
     EXPECT_EQ(fit.fits, c.fits);
     if (!fit.fits) continue;
     EXPECT_TRUE(fit.scale.squeezed());
-    // Every column is used and the last client pixel is in the last one.
-    EXPECT_EQ(fit.scale.ColumnsFor(kDialogWidth), c.columns - 2);
-    EXPECT_EQ(fit.scale.Column(kDialogWidth - 1), c.columns - 3);
+    // Every column is used and the last pixel is in the last one.
+    EXPECT_EQ(fit.scale.ColumnsFor(kDialogWidth), c.columns);
+    EXPECT_EQ(fit.scale.Column(kDialogWidth - 1), c.columns - 1);
     EXPECT_LE(fit.scale.num * 2, fit.scale.den * 13);
   }
 }
