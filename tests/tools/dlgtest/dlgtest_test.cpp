@@ -111,6 +111,20 @@ TEST(Dlgtest, ClickingOkOrCancelEndsTheDialog) {
   }
 }
 
+TEST(Dlgtest, ResizingRedrawsAndATooSmallTerminalSaysSo) {
+  PtySession pty;
+  ASSERT_TRUE(pty.StartProgram(86, 24, {DLGTEST_PATH, kScript, "30005"}));
+  ASSERT_TRUE(pty.WaitForOutput("Enable file transfers", kWaitMs)) << pty.output();
+  size_t seen = pty.output().size();
+  pty.Resize(60, 20);
+  ASSERT_TRUE(pty.WaitForOutput("too small", kWaitMs, seen)) << pty.output().substr(seen);
+  seen = pty.output().size();
+  pty.Resize(80, 24);
+  ASSERT_TRUE(pty.WaitForOutput("Enable file transfers", kWaitMs, seen)) << pty.output().substr(seen);
+  pty.Write("\r");
+  EXPECT_EQ(ExitCode(pty.WaitExit(kWaitMs)), 1) << pty.output();
+}
+
 TEST(Dlgtest, SnapshotPrintsPlainTextAndExitsWithZero) {
   Finished run = RunToEnd({kScript, "30005", "--snapshot"});
   EXPECT_EQ(ExitCode(run.status), 0) << run.output;
