@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/controls/commctrl.h"
+#include "platform/terminal/screen_fit.h"
 #include "platform/terminal_display/terminal_display.h"
 #include "platform/windows/display_link.h"
 #include "tools/dlgtest/script_loader.h"
@@ -18,7 +19,7 @@ struct DialogScreen {
   gdi::Surface screen;
   display::Frame frame;
 
-  DialogScreen(int columns, int rows) : screen(columns * 13 / 2, rows * 13, 0) {
+  DialogScreen(int columns, int rows) : screen(WidestPixelsFor(columns), rows * kCellPixelHeight, 0) {
     static ResourceSet set;
     std::string error;
     if (set.dialogs.empty() &&

@@ -26,6 +26,8 @@ int CellScale::ColumnsFor(int width) const { return CeilDiv(static_cast<long lon
 int CellScale::RowsFor(int height) const { return CeilDiv(height, kCellPixelHeight); }
 int CellScale::PixelX(int column) const { return CeilDiv(static_cast<long long>(column) * num, den); }
 
+int WidestPixelsFor(int columns) { return columns * kMaxSqueezeNum / kMaxSqueezeDen; }
+
 CellFit FitToTerminal(int width, int height, int extraColumns, int extraRows, int columns, int rows) {
   CellFit fit;
   width = std::max(width, 0);

@@ -43,6 +43,9 @@ struct CellFit {
   int minRows = 0;
 };
 
+// The most pixels `columns` cells can show across, at the widest squeeze.
+int WidestPixelsFor(int columns);
+
 // Fits content of `width` x `height` pixels plus `extraColumns` x `extraRows`
 // cells drawn around it (frames, caption) into a terminal of the given size.
 CellFit FitToTerminal(int width, int height, int extraColumns, int extraRows, int columns, int rows);

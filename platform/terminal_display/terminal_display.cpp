@@ -16,7 +16,7 @@ bool TerminalDisplay::Open(InputSink* input, std::string* error) {
 
 SIZE TerminalDisplay::ScreenSize() const {
   if (!io_) return SIZE{0, 0};
-  return SIZE{io_->columns() * 13 / 2, io_->rows() * kCellPixelHeight};
+  return SIZE{WidestPixelsFor(io_->columns()), io_->rows() * kCellPixelHeight};
 }
 
 const CellScreen& TerminalDisplay::Compose(const gdi::Surface& screen, const Frame& frame, int columns, int rows) {

@@ -1,6 +1,7 @@
 #include "tools/dlgtest/dialog_runner.h"
 
 #include "platform/controls/commctrl.h"
+#include "platform/terminal/screen_fit.h"
 #include "platform/terminal_display/terminal_display.h"
 #include "platform/terminal_display/screen_composer.h"
 #include "platform/windows/display_link.h"
@@ -59,10 +60,11 @@ CellScreen RenderDialogOnTerminal(const DialogTemplate& dialog, void (*prepare)(
                                   int rows) {
   // The screen size the terminal display asks for on such a terminal.
   display::TerminalDisplay terminal;
-  display_link::SetScreenSize(SIZE{columns * 13 / 2, rows * 13});
+  const SIZE size{WidestPixelsFor(columns), rows * kCellPixelHeight};
+  display_link::SetScreenSize(size);
   HWND hwnd = OpenPainted(dialog, prepare);
   // What the display server does: every window's picture on one screen.
-  gdi::Surface screen(columns * 13 / 2, rows * 13, GetSysColor(COLOR_BACKGROUND));
+  gdi::Surface screen(size.cx, size.cy, GetSysColor(COLOR_BACKGROUND));
   display::Frame frame;
   for (const auto& view : display_link::SnapshotTopLevel()) {
     std::lock_guard<std::recursive_mutex> lock(view.surface->mutex);
