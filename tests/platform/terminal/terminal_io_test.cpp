@@ -83,8 +83,17 @@ TEST(TerminalIo, CrashAndTerminationSignalsRestoreTheTerminalAndStillEndTheProce
       return 0;
     }));
     int status = pty.WaitExit(kWaitMs);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << pty.report();
-    EXPECT_EQ(WTERMSIG(status), sig);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's own handler comes next for a crash and ends
+    // the process with an exit code of its own.
+    if (sig == SIGSEGV) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    } else
+#endif
+    {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << pty.report();
+      EXPECT_EQ(WTERMSIG(status), sig);
+    }
     EXPECT_TRUE(Restored(pty.Modes()));
     size_t drawn = pty.output().find("drawn");
     ASSERT_NE(drawn, std::string::npos) << testing::PrintToString(pty.output());
