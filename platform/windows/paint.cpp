@@ -71,17 +71,20 @@ void PaintFrame(const WndPtr& w) {
   RECT band[4] = {{0, 0, r.right, client.top}, {0, client.bottom, r.right, r.bottom},
                   {0, 0, client.left, r.bottom}, {client.right, 0, r.right, r.bottom}};
   for (auto& b : band) FillRect(dc, &b, face);
-  if ((w->style & WS_CAPTION) == WS_CAPTION) {
-    bool active = GetForegroundWindow() == w->handle;
-    RECT caption{0, 0, r.right, in.top};
+  bool active = GetForegroundWindow() == w->handle;
+  RECT caption{0, 0, r.right, in.top};
+  if ((w->style & WS_CAPTION) == WS_CAPTION)
     FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+  // The edge before the caption text: an edge line drawn over the text's
+  // first pixel row would wipe the characters anchored there.
+  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  if ((w->style & WS_CAPTION) == WS_CAPTION) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     RECT text{in.left, 0, r.right - in.right - GDI_CHAR_WIDTH, in.top};
     DrawText(dc, w->text.c_str(), static_cast<int>(w->text.size()), &text, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
     if (w->style & WS_SYSMENU) TextOut(dc, r.right - in.right - GDI_CHAR_WIDTH, 0, u"x", 1);
   }
-  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
   DeleteDC(dc);
 }
 

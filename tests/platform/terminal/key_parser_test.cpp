@@ -61,6 +61,11 @@ TEST(TermKeyParser, KeysInTheCommonEncodings) {
       {"\x03", {K(TermKey::Interrupt)}},
       {"\x1bx", {C(U'x', kModAlt)}},
       {"\x1b[99x", {}},  // unknown sequence swallowed
+      {"\x1b[1;2H\x1b[1;2F", {K(TermKey::Home, kModShift), K(TermKey::End, kModShift)}},
+      {"\x1b[2~\x1b[5~\x1b[6~", {K(TermKey::Insert), K(TermKey::PageUp), K(TermKey::PageDown)}},
+      {"\x1bOM", {K(TermKey::Enter)}},  // keypad Enter in application mode
+      {"\x1bOP", {}},                   // a function key the dialogs do not use
+      {"\x1b[", {K(TermKey::Escape), C(U'[')}},  // cut short by the time-out
   };
   for (auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));

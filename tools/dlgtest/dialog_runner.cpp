@@ -1,0 +1,83 @@
+#include "tools/dlgtest/dialog_runner.h"
+
+#include "platform/controls/commctrl.h"
+#include "platform/terminal/screen_fit.h"
+#include "platform/terminal_display/terminal_display.h"
+#include "platform/terminal_display/screen_composer.h"
+#include "platform/windows/display_link.h"
+
+namespace {
+
+// A dialog without a program behind it: OK and Cancel (also Enter and
+// Escape, which the dialog manager turns into them) end it.
+INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void PumpUntilIdle() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+HWND OpenPainted(const DialogTemplate& dialog, void (*prepare)(HWND dialog)) {
+  RegisterStandardControls();
+  HWND hwnd = CreateDialogIndirectParam(nullptr, &dialog, nullptr, &DialogProc, 0);
+  if (hwnd == nullptr) return nullptr;
+  if (prepare != nullptr) prepare(hwnd);
+  PumpUntilIdle();
+  return hwnd;
+}
+
+void Close(HWND hwnd) {
+  DestroyWindow(hwnd);
+  PumpUntilIdle();
+}
+
+}  // namespace
+
+CellScreen SnapshotDialog(const DialogTemplate& dialog, void (*prepare)(HWND dialog)) {
+  HWND hwnd = OpenPainted(dialog, prepare);
+  CellScreen cells;
+  for (const auto& view : display_link::SnapshotTopLevel())
+    if (view.hwnd == hwnd) cells = ComposeWindowAlone(view);
+  if (hwnd != nullptr) Close(hwnd);
+  return cells;
+}
+
+CellScreen RenderDialogOnTerminal(const DialogTemplate& dialog, void (*prepare)(HWND dialog), int columns,
+                                  int rows) {
+  // The screen size the terminal display asks for on such a terminal.
+  display::TerminalDisplay terminal;
+  const SIZE size{WidestPixelsFor(columns), rows * kCellPixelHeight};
+  display_link::SetScreenSize(size);
+  HWND hwnd = OpenPainted(dialog, prepare);
+  // What the display server does: every window's picture on one screen.
+  gdi::Surface screen(size.cx, size.cy, GetSysColor(COLOR_BACKGROUND));
+  display::Frame frame;
+  for (const auto& view : display_link::SnapshotTopLevel()) {
+    std::lock_guard<std::recursive_mutex> lock(view.surface->mutex);
+    screen.CopyFrom(*view.surface, 0, 0, view.surface->width(), view.surface->height(), view.rect.left,
+                    view.rect.top);
+    frame.windows.push_back(display::FrameWindow{view.hwnd, view.rect, view.active});
+  }
+  CellScreen cells = terminal.Compose(screen, frame, columns, rows);
+  if (hwnd != nullptr) Close(hwnd);
+  return cells;
+}
+
+INT_PTR RunDialog(const DialogTemplate& dialog) {
+  RegisterStandardControls();
+  return DialogBoxIndirectParam(nullptr, &dialog, nullptr, &DialogProc, 0);
+}
