@@ -1,8 +1,10 @@
 // Button control: push and default push buttons, check boxes (automatic and
 // manual, two- and three-state), radio buttons and group boxes.
 //
-// A check box is drawn as "[X] text" so a character display shows it as
-// such; the focused button shows its text highlighted. Not implemented:
+// A check box is drawn as a ballot-box character, a blank and the text, so a
+// character display shows it as such and the template's labels, sized for a
+// proportional font, lose as little as possible to the fixed 6-pixel cells;
+// the focused button shows its text highlighted. Not implemented:
 // owner-drawn buttons, images, multi-line text.
 #include "platform/controls/commctrl.h"
 #include "platform/controls/control_util.h"
@@ -106,17 +108,17 @@ void Paint(HWND hwnd, ButtonState* s) {
     case Kind::kCheck:
     case Kind::kRadio: {
       FillRect(dc, &r, back);
-      const WCHAR* mark = info.kind == Kind::kRadio ? (s->check ? u"(*)" : u"( )")
-                          : s->check == BST_CHECKED ? u"[X]"
-                          : s->check == BST_INDETERMINATE ? u"[-]"
-                                                          : u"[ ]";
+      const WCHAR* mark = info.kind == Kind::kRadio ? (s->check ? u"\u25C9" : u"\u25CB")
+                          : s->check == BST_CHECKED ? u"\u2612"
+                          : s->check == BST_INDETERMINATE ? u"\u229F"
+                                                          : u"\u2610";
       int y = (r.bottom - GDI_CHAR_HEIGHT) / 2;
-      TextOut(dc, 0, y, mark, 3);
+      TextOut(dc, 0, y, mark, 1);
       if (s->focused) {
         SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       }
-      RECT t{4 * GDI_CHAR_WIDTH, r.top, r.right, r.bottom};
+      RECT t{2 * GDI_CHAR_WIDTH, r.top, r.right, r.bottom};
       DrawText(dc, text, text.GetLength(), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
       break;
     }
