@@ -1,7 +1,7 @@
 #include "serialization/serialize_header.h"
 
 #include "platform/base/winerror.h"
-#include "platform/files/cfile.h"
+#include "platform/objects/cfile.h"
 #include "platform/objects/carchive.h"
 
 VT_CSerializeHeader::VT_CSerializeHeader(WORD classVersion, DWORD programVersion)

@@ -10,7 +10,7 @@
 #include "platform/base/handles.h"
 #include "platform/base/systime.h"
 #include "platform/base/winerror.h"
-#include "platform/files/cfile.h"
+#include "platform/objects/cfile.h"
 #include "platform/files/fileapi.h"
 #include "platform/files/module_path.h"
 #include "vt_tools/profile_text.h"

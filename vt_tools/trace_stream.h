@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/base/cstring.h"
-#include "platform/files/cfile.h"
+#include "platform/objects/cfile.h"
 
 class VT_CTraceStream {
  public:

@@ -5,7 +5,7 @@
 // the same way. The waits block the calling thread.
 #pragma once
 
-#include "platform/files/cfile.h"
+#include "platform/objects/cfile.h"
 
 class VT_CFile : public CFile {
  public:

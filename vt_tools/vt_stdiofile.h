@@ -6,7 +6,7 @@
 // feed. Unlike the framework's class, read lines keep their line feed.
 #pragma once
 
-#include "platform/files/cstdiofile.h"
+#include "platform/objects/cstdiofile.h"
 
 class VT_CStdioFile : public CStdioFile {
   DECLARE_DYNAMIC(VT_CStdioFile)

@@ -4,7 +4,7 @@
 
 #include "admin_commands/process_commands.h"
 #include "admin_commands/registry_commands.h"
-#include "platform/files/cmemfile.h"
+#include "platform/objects/cmemfile.h"
 
 namespace {
 

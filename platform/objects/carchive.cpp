@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/files/cfile.h"
+#include "platform/objects/cfile.h"
 
 namespace {
 

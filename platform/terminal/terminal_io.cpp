@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_io.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -30,16 +31,20 @@ namespace {
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 
-// Set by the resize signal; the wake pipe makes a blocked poll() return.
-volatile sig_atomic_t g_resized = 0;
-int g_wakeWrite = -1;
+// Set by the resize signal, which may run on any thread while the display
+// thread waits; lock-free atomics keep that both signal-safe and race-free.
+// The wake pipe makes a blocked poll() return.
+std::atomic<int> g_resized{0};
+std::atomic<int> g_wakeWrite{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnResize(int) {
   int saved = errno;
   g_resized = 1;
-  if (g_wakeWrite >= 0) {
+  int fd = g_wakeWrite.load();
+  if (fd >= 0) {
     char b = 'r';
-    [[maybe_unused]] ssize_t n = write(g_wakeWrite, &b, 1);
+    [[maybe_unused]] ssize_t n = write(fd, &b, 1);
   }
   errno = saved;
 }
@@ -307,8 +312,7 @@ TerminalIo::WaitResult TerminalIo::Wait(int timeoutMs, std::vector<TermEvent>& e
   long long start = NowMs();
   bool woken = false;
   for (;;) {
-    if (g_resized) {
-      g_resized = 0;
+    if (g_resized.exchange(0) != 0) {
       ApplySize();
       return WaitResult::Resized;
     }
@@ -353,7 +357,7 @@ TerminalIo::WaitResult TerminalIo::Wait(int timeoutMs, std::vector<TermEvent>& e
       if (!parser_.HasPending()) state_->escapeWaitedMs = 0;
     }
     if (!events.empty()) return WaitResult::Input;
-    if (g_resized) continue;
+    if (g_resized.load() != 0) continue;
     if (woken) return WaitResult::Woken;
     if (timeoutMs >= 0 && NowMs() - start >= timeoutMs) return WaitResult::TimedOut;
   }

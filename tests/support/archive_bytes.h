@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/cmemfile.h"
+#include "platform/objects/cmemfile.h"
 #include "platform/objects/carchive.h"
 
 using Bytes = std::vector<BYTE>;

@@ -83,15 +83,15 @@ TEST(TerminalIo, CrashAndTerminationSignalsRestoreTheTerminalAndStillEndTheProce
       return 0;
     }));
     int status = pty.WaitExit(kWaitMs);
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer's own handler comes next for a crash and ends
-    // the process with an exit code of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's own handler comes next for a crash and ends the
+    // process with an exit code of its own.
     if (sig == SIGSEGV) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
     } else
 #endif
     {
-      ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << pty.report();
+      ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << pty.report() << testing::PrintToString(pty.output());
       EXPECT_EQ(WTERMSIG(status), sig);
     }
     EXPECT_TRUE(Restored(pty.Modes()));

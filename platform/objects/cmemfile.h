@@ -3,7 +3,7 @@
 // Buffers come from the C heap: a detached buffer is released with free().
 #pragma once
 
-#include "platform/files/cfile.h"
+#include "platform/objects/cfile.h"
 
 class CMemFile : public CFile {
   DECLARE_DYNAMIC(CMemFile)

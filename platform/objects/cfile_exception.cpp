@@ -1,4 +1,4 @@
-#include "platform/files/cfile_exception.h"
+#include "platform/objects/cfile_exception.h"
 
 #include "platform/base/winerror.h"
 

@@ -1,4 +1,4 @@
-#include "platform/files/cmemfile.h"
+#include "platform/objects/cmemfile.h"
 
 #include <algorithm>
 #include <cstdlib>

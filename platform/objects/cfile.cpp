@@ -1,4 +1,4 @@
-#include "platform/files/cfile.h"
+#include "platform/objects/cfile.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/base/cstring.h"
-#include "platform/files/cfile_exception.h"
+#include "platform/objects/cfile_exception.h"
 #include "platform/objects/cobject.h"
 
 class CFile : public CObject {

@@ -5,7 +5,7 @@
 // own, so the file position is always that of the underlying file.
 #pragma once
 
-#include "platform/files/cfile.h"
+#include "platform/objects/cfile.h"
 
 class CStdioFile : public CFile {
   DECLARE_DYNAMIC(CStdioFile)

@@ -1,4 +1,4 @@
-#include "platform/files/cstdiofile.h"
+#include "platform/objects/cstdiofile.h"
 
 #include <algorithm>
 #include <string>
