@@ -140,26 +140,33 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int cchWide, LPSTR m
   }
   size_t n = cchWide == -1 ? wcslen(wide) + 1 : static_cast<size_t>(cchWide);
   std::u16string_view in(wide, n);
-  std::string out;
   if (UsesUtf8(codePage)) {
-    out = WideToUtf8(in);
-  } else {
-    bool used = false;
-    char def = defaultChar != nullptr ? *defaultChar : '?';
-    for (size_t i = 0; i < in.size();) {
-      int b = AnsiByteFor(NextCodePoint(in, i));
-      if (b < 0) used = true;
-      out.push_back(b < 0 ? def : static_cast<char>(b));
+    std::string out = WideToUtf8(in);
+    if (cbMulti == 0) return static_cast<int>(out.size());
+    if (out.size() > static_cast<size_t>(cbMulti)) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
     }
-    if (usedDefaultChar != nullptr) *usedDefaultChar = used ? TRUE : FALSE;
+    std::memcpy(multi, out.data(), out.size());
+    return static_cast<int>(out.size());
   }
-  if (cbMulti == 0) return static_cast<int>(out.size());
-  if (out.size() > static_cast<size_t>(cbMulti)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
+  // Written straight into the caller's buffer: callers convert passwords here,
+  // and a temporary copy would leave the text behind in freed heap memory.
+  bool used = false;
+  char def = defaultChar != nullptr ? *defaultChar : '?';
+  size_t count = 0;
+  for (size_t i = 0; i < in.size(); ++count) {
+    int b = AnsiByteFor(NextCodePoint(in, i));
+    if (b < 0) used = true;
+    if (cbMulti == 0) continue;
+    if (count >= static_cast<size_t>(cbMulti)) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    multi[count] = b < 0 ? def : static_cast<char>(b);
   }
-  std::memcpy(multi, out.data(), out.size());
-  return static_cast<int>(out.size());
+  if (usedDefaultChar != nullptr) *usedDefaultChar = used ? TRUE : FALSE;
+  return static_cast<int>(count);
 }
 
 int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR multi, int cbMulti, LPWSTR wide,
