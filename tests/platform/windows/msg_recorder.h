@@ -42,10 +42,19 @@ class MsgRecorder {
     std::lock_guard<std::mutex> l(mutex_);
     log_.clear();
   }
+  // Stops recording and gives every watched window that still exists its
+  // own procedure back, so it still sees the rest of its life (WM_NCDESTROY).
   void Reset() {
-    std::lock_guard<std::mutex> l(mutex_);
-    log_.clear();
-    watched_.clear();
+    std::map<HWND, Entry> watched;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      log_.clear();
+      watched.swap(watched_);
+    }
+    for (auto& [hwnd, entry] : watched) {
+      if (IsWindow(hwnd) && GetWindowLongPtr(hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Proc))
+        SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entry.original));
+    }
   }
   std::vector<RecordedMsg> Log() {
     std::lock_guard<std::mutex> l(mutex_);
@@ -74,7 +83,9 @@ class MsgRecorder {
     WNDPROC original;
     {
       std::lock_guard<std::mutex> l(r.mutex_);
-      Entry& e = r.watched_[hwnd];
+      auto it = r.watched_.find(hwnd);
+      if (it == r.watched_.end()) return DefWindowProc(hwnd, message, wParam, lParam);
+      Entry& e = it->second;
       original = e.original;
       if (e.messages.empty() || e.messages.count(message)) r.log_.push_back(RecordedMsg{hwnd, message, wParam, lParam});
     }
