@@ -222,24 +222,12 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       s->pushed = false;
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
   }
-  return DefWindowProc(hwnd, message, wParam, lParam);
+  return CommonControlMessage(hwnd, message, wParam, lParam, s, Paint);
 }
 
 }  // namespace
 
 void RegisterButtonClass() {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ButtonProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_BUTTON;
-  RegisterClass(&wc);
+  RegisterControlClass(WC_BUTTON, ButtonProc);
 }

@@ -26,6 +26,33 @@ inline HBRUSH ControlColors(HWND control, HDC dc, UINT message) {
   return reinterpret_cast<HBRUSH>(brush);
 }
 
+// The messages every control answers alike; the rest get default handling.
+// Paint fills the whole control, so background erasing is skipped.
+template <class State>
+LRESULT CommonControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, State* state,
+                             void (*paint)(HWND, State*)) {
+  switch (message) {
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_PAINT:
+      paint(hwnd, state);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A control class keeps a pointer to its state in the window's extra bytes.
+inline void RegisterControlClass(LPCWSTR className, WNDPROC proc) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.lpszClassName = className;
+  RegisterClass(&wc);
+}
+
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
 }  // namespace controls

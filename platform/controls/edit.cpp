@@ -316,27 +316,15 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, FALSE);
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_SIZE:
       KeepCaretVisible(hwnd, s);
       return 0;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
   }
-  return DefWindowProc(hwnd, message, wParam, lParam);
+  return CommonControlMessage(hwnd, message, wParam, lParam, s, Paint);
 }
 
 }  // namespace
 
 void RegisterEditClass() {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = EditProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_EDIT;
-  RegisterClass(&wc);
+  RegisterControlClass(WC_EDIT, EditProc);
 }

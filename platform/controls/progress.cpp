@@ -144,24 +144,12 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       KillTimer(hwnd, kMarqueeTimer);
       return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
   }
-  return DefWindowProc(hwnd, message, wParam, lParam);
+  return CommonControlMessage(hwnd, message, wParam, lParam, s, Paint);
 }
 
 }  // namespace
 
 void RegisterProgressClass() {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ProgressProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = PROGRESS_CLASS;
-  RegisterClass(&wc);
+  RegisterControlClass(PROGRESS_CLASS, ProgressProc);
 }

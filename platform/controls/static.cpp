@@ -61,24 +61,12 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       DefWindowProc(hwnd, message, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
   }
-  return DefWindowProc(hwnd, message, wParam, lParam);
+  return CommonControlMessage(hwnd, message, wParam, lParam, s, Paint);
 }
 
 }  // namespace
 
 void RegisterStaticClass() {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = StaticProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_STATIC;
-  RegisterClass(&wc);
+  RegisterControlClass(WC_STATIC, StaticProc);
 }

@@ -105,6 +105,7 @@ class RegStore {
   RegStore() = default;
   LONG Open();
   LONG OpenWritable(bool fresh);
+  LONG OpenWritableOnce(bool fresh);
   LONG OpenReadOnly();
   bool LogHasCommits() const;
   LONG OpenEmptyReadOnly();

@@ -1,5 +1,7 @@
 // Opening the store: finding or creating the file, telling ours from a foreign
 // or damaged one before SQLite may write to it, and the read-only fallbacks.
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,7 +182,20 @@ LONG RegStore::Open() {
   return OpenWritable(header == Header::kEmpty);
 }
 
+// A fresh file may be set up by several processes at once. Until it is in
+// write-ahead-log mode, SQLite reports some lock conflicts at once instead of
+// waiting (where waiting could deadlock), so the whole set-up is tried again
+// until the busy time-out has passed.
 LONG RegStore::OpenWritable(bool fresh) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (int attempt = 0;; ++attempt) {
+    LONG result = OpenWritableOnce(fresh);
+    if (result != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline) return result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + attempt % 8));
+  }
+}
+
+LONG RegStore::OpenWritableOnce(bool fresh) {
   int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
