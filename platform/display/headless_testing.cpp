@@ -87,7 +87,13 @@ HWND WaitForWindow(const CString& caption, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     uint64_t seen = display_link::ChangeCount();
-    if (HWND h = FindWindowByCaption(caption)) return h;
+    if (HWND h = FindWindowByCaption(caption)) {
+      // A window turns visible inside ShowWindow, before its thread has
+      // activated it and given the focus to its first control; a person
+      // cannot type in between, so neither does the driver.
+      Settle(GetWindowThreadProcessId(h, nullptr), h);
+      return h;
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return nullptr;
     display_link::WaitForChange(seen, static_cast<int>(left));
