@@ -136,15 +136,7 @@ void Paint(HWND hwnd, ButtonState* s) {
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ButtonState* s = StateOf<ButtonState>(hwnd);
-  switch (message) {
-    case WM_CREATE:
-      SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonState));
-      return 0;
-    case WM_NCDESTROY:
-      delete s;
-      SetWindowLongPtr(hwnd, 0, 0);
-      return 0;
-  }
+  if (ManageState(hwnd, message, s)) return 0;
   if (s == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
   const KindInfo& info = InfoOf(hwnd);
   switch (message) {

@@ -11,6 +11,25 @@ T* StateOf(HWND hwnd) {
   return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0));
 }
 
+// Creates the control's state at WM_CREATE and frees it at WM_NCDESTROY, the
+// window's first and last messages. True when the message was one of them
+// (both answer 0).
+template <class State>
+bool ManageState(HWND hwnd, UINT message, State*& state) {
+  if (message == WM_CREATE) {
+    state = new State;
+    SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+    return true;
+  }
+  if (message == WM_NCDESTROY) {
+    delete state;
+    state = nullptr;
+    SetWindowLongPtr(hwnd, 0, 0);
+    return true;
+  }
+  return false;
+}
+
 inline void Notify(HWND control, WORD code) {
   HWND parent = GetParent(control);
   if (parent != nullptr)

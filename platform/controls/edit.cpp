@@ -207,19 +207,13 @@ void Paint(HWND hwnd, EditState* s) {
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   EditState* s = StateOf<EditState>(hwnd);
-  switch (message) {
-    case WM_CREATE: {
-      auto* state = new EditState;
+  if (ManageState(hwnd, message, s)) {
+    if (message == WM_CREATE) {
       DWORD style = StyleOf(hwnd);
-      if (style & ES_PASSWORD) state->passwordChar = u'*';
-      state->readOnly = (style & ES_READONLY) != 0;
-      SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
-      return 0;
+      if (style & ES_PASSWORD) s->passwordChar = u'*';
+      s->readOnly = (style & ES_READONLY) != 0;
     }
-    case WM_NCDESTROY:
-      delete s;
-      SetWindowLongPtr(hwnd, 0, 0);
-      return 0;
+    return 0;
   }
   if (s == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
   switch (message) {

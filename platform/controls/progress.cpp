@@ -92,15 +92,7 @@ void Paint(HWND hwnd, ProgressState* s) {
 
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ProgressState* s = StateOf<ProgressState>(hwnd);
-  switch (message) {
-    case WM_CREATE:
-      SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new ProgressState));
-      return 0;
-    case WM_NCDESTROY:
-      delete s;
-      SetWindowLongPtr(hwnd, 0, 0);
-      return 0;
-  }
+  if (ManageState(hwnd, message, s)) return 0;
   if (s == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
   switch (message) {
     case PBM_SETRANGE:

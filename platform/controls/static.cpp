@@ -36,15 +36,7 @@ void Paint(HWND hwnd, StaticState* s) {
 
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   StaticState* s = StateOf<StaticState>(hwnd);
-  switch (message) {
-    case WM_CREATE:
-      SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new StaticState));
-      return 0;
-    case WM_NCDESTROY:
-      delete s;
-      SetWindowLongPtr(hwnd, 0, 0);
-      return 0;
-  }
+  if (ManageState(hwnd, message, s)) return 0;
   if (s == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_GETDLGCODE:
