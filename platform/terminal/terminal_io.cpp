@@ -55,18 +55,6 @@ long long NowMs() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 // A terminfo string without its padding marks ("$<5>"), which only the
 // library's own output routine knows how to honour.
 std::string TerminfoString(const char* name) {
@@ -190,7 +178,7 @@ bool TerminalIo::Start(std::string* error) {
   std::string restore;
   if (!TerminfoString("kmous").empty()) {
     mouse_ = true;
-    WriteAll(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+    WriteAllToFd(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
     restore += kMouseOff;
   }
   restore += TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
@@ -202,7 +190,7 @@ bool TerminalIo::Start(std::string* error) {
 void TerminalIo::Restore() {
   if (!active_) return;
   active_ = false;
-  if (mouse_) WriteAll(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+  if (mouse_) WriteAllToFd(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
   curs_set(1);
   endwin();
   delscreen(state_->screen);

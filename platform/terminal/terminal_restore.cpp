@@ -22,18 +22,6 @@ struct sigaction g_previous[kSignalCount];
 std::atomic<bool> g_armed{false};
 bool g_exitHandlerInstalled = false;
 
-void WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 void OnFatalSignal(int sig) {
   int saved = errno;
   RestoreTerminalNow();
@@ -85,8 +73,20 @@ void DisarmTerminalRestore() {
 
 void RestoreTerminalNow() {
   if (!g_armed.exchange(false)) return;
-  WriteAll(g_fd, g_sequence, static_cast<size_t>(g_sequenceLength));
+  WriteAllToFd(g_fd, g_sequence, static_cast<size_t>(g_sequenceLength));
   tcsetattr(g_fd, TCSAFLUSH, &g_modes);
 }
 
 bool TerminalRestoreArmed() { return g_armed.load(); }
+
+void WriteAllToFd(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}

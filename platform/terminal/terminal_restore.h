@@ -12,6 +12,7 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
 
 // `fd` is the terminal, `modes` what to set on it again, `sequence` what to
@@ -27,3 +28,7 @@ void DisarmTerminalRestore();
 // Restores now if armed, once; safe inside a signal handler.
 void RestoreTerminalNow();
 bool TerminalRestoreArmed();
+
+// Writes all `length` bytes to `fd`, retrying after interruptions; gives up
+// quietly on an error. Safe inside a signal handler.
+void WriteAllToFd(int fd, const char* data, size_t length);
