@@ -57,6 +57,8 @@ void CAF_RegCreateKey::Execute() {
   LONG rc = RegCreateKeyEx(m_hRootKey, m_strKeyPath, 0, classBuffer.data(), m_dwOptions, m_samDesired, passed, &key,
                            &disposition);
   if (rc != ERROR_SUCCESS) {
+    // The result carries no code; the caller may still ask the thread why.
+    SetLastError(static_cast<DWORD>(rc));
     m_lResult = 0;
     return;
   }
@@ -126,12 +128,14 @@ void CAF_RegWriteValue::CopyFrom(const CAdminFunctionClient& other) {
 void CAF_RegWriteValue::Execute() {
   HKEY key = nullptr;
   // Open, never create: writing under a missing key fails.
-  if (RegOpenKeyEx(m_hRootKey, m_strKeyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
-    m_lResult = 0;
-    return;
+  LONG rc = RegOpenKeyEx(m_hRootKey, m_strKeyPath, 0, KEY_WRITE, &key);
+  if (rc == ERROR_SUCCESS) {
+    rc = RegSetValueEx(key, m_strValueName, 0, m_dwType, GetData(), m_dwDataSize);
+    RegCloseKey(key);
   }
-  m_lResult = RegSetValueEx(key, m_strValueName, 0, m_dwType, GetData(), m_dwDataSize) == ERROR_SUCCESS ? 1 : 0;
-  RegCloseKey(key);
+  m_lResult = rc == ERROR_SUCCESS ? 1 : 0;
+  // The result carries no code; the caller may still ask the thread why.
+  if (rc != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(rc));
 }
 
 LONG CAF_RegWriteValue::WriteValue(HKEY rootKey, LPCWSTR keyPath, LPCWSTR valueName, DWORD type, const BYTE* data,

@@ -1,5 +1,7 @@
 #include "admin_commands/status_command.h"
 
+#include <atomic>
+
 #include "platform/base/systime.h"
 
 IMPLEMENT_SERIAL(CAF_QueryServerStatus, CAdminFunctionClient, 0)
@@ -24,7 +26,14 @@ void CAF_QueryServerStatus::CopyFrom(const CAdminFunctionClient& other) {
   m_lStatus = static_cast<const CAF_QueryServerStatus&>(other).m_lStatus;
 }
 
-void CAF_QueryServerStatus::Execute() { m_lStatus = 1; }
+namespace {
+// Set by tests to stand for a service that does not answer; 1 otherwise.
+std::atomic<LONG> g_executedStatus{1};
+}  // namespace
+
+void admin_test::SetExecutedStatus(LONG status) { g_executedStatus = status; }
+
+void CAF_QueryServerStatus::Execute() { m_lStatus = g_executedStatus; }
 
 LONG CAF_QueryServerStatus::QueryStatus(DWORD* elapsedMilliseconds) {
   DWORD start = GetTickCount();

@@ -25,3 +25,9 @@ class CAF_QueryServerStatus : public CAdminFunctionClient {
   // 1: executed, so the service is available; 0: not executed.
   LONG m_lStatus = 0;
 };
+
+namespace admin_test {
+// The status an executed query reports (1 unless a test says otherwise; 0
+// stands for an administrative service that does not run).
+void SetExecutedStatus(LONG status);
+}  // namespace admin_test

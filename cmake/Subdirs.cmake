@@ -32,6 +32,39 @@ endfunction()
 # such libraries whole: quintara_link_whole(target PUBLIC|PRIVATE lib...).
 function(quintara_link_whole target scope)
   foreach(lib ${ARGN})
+    # A registering library (quintara_registering_library) takes care of itself.
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(${target} ${scope} ${lib})
+        continue()
+      endif()
+    endif()
     target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
   endforeach()
+endfunction()
+
+# A library whose sources register run-time classes, resources or displays in
+# static initialisers: the sources go into NAME_code, and NAME is what
+# everyone links, which always takes NAME_code whole. So a registration can
+# never be dropped, and linking NAME through several paths links it once.
+#   quintara_registering_library(NAME SOURCES ... [LINKS ...])
+function(quintara_registering_library name)
+  cmake_parse_arguments(R "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name}_code STATIC ${R_SOURCES})
+  target_include_directories(${name}_code PUBLIC ${CMAKE_SOURCE_DIR})
+  if(R_LINKS)
+    target_link_libraries(${name}_code PUBLIC ${R_LINKS})
+  endif()
+  add_library(${name} INTERFACE)
+  quintara_link_whole(${name} INTERFACE ${name}_code)
+endfunction()
+
+# A framework program: the framework's entry point and the whole platform.
+#   quintara_program(NAME SOURCES ... [LINKS ...])
+function(quintara_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${P_SOURCES} $<TARGET_OBJECTS:platform_framework_main>)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE platform_all ${P_LINKS})
 endfunction()

@@ -11,6 +11,8 @@
 #include "platform/base/wintypes.h"
 #include "platform/objects/cobject.h"
 
+class CProgressJob;
+
 extern const WCHAR kVncServerKeyPath[];  // Software\Veltrona\kalVNCSrv
 
 class CVncServerSettings : public CObject {
@@ -48,6 +50,19 @@ class CVncServerSettings : public CObject {
   const char* GetPasswordField() const { return m_szPassword; }
   const char* GetPasswordViewOnlyField() const { return m_szPasswordViewOnly; }
 
+  // Writes the changed passwords and all seven 32-bit values through the
+  // registry commands, then flushes HKEY_LOCAL_MACHINE. Reports the counter's
+  // value to `job` before each of its four increments. TRUE only when every
+  // command and the flush succeeded; otherwise GetSaveError() says why.
+  BOOL Save(CProgressJob& job, int* counter);
+  // One value through a create-key and a write-value command; FALSE when
+  // either failed. WriteBinary writes the first 8 bytes of `bytes`.
+  BOOL WriteDword(LPCWSTR valueName, DWORD value);
+  BOOL WriteBinary(LPCWSTR valueName, const char* bytes);
+  // The registry's code for the first failure of the last Save; 0 after a
+  // save without failures.
+  DWORD GetSaveError() const { return m_dwSaveError; }
+
   // The REG_DWORD value `valueName` of the settings key, or `defaultValue` when
   // it is missing, empty, shorter than 4 bytes or of another type.
   DWORD ReadDword(LPCWSTR valueName, DWORD defaultValue);
@@ -62,4 +77,7 @@ class CVncServerSettings : public CObject {
   LONG m_nLocalInputsPriorityTime;
   DWORD m_dwDebugMode;
   DWORD m_dwDebugLevel;
+  DWORD m_dwSaveError = 0;
+
+  void NoteFailure(DWORD error);
 };

@@ -46,6 +46,22 @@ bool ChooseDisplay(const char* setting, bool terminal, std::string* name, std::s
   return false;
 }
 
+bool PersonCanUseDisplay(std::string* error) {
+  std::string name;
+  const char* setting = std::getenv("DEVICE_DISPLAY");
+  if (!ChooseDisplay(setting, isatty(0) && isatty(1), &name, error)) {
+    if (setting == nullptr || *setting == 0)
+      *error = "no display a person can use: standard input and output are not a terminal; run it in a terminal";
+    return false;
+  }
+  if (name == "headless") {
+    *error = "no display a person can use: DEVICE_DISPLAY=headless shows nothing and takes no keys; "
+             "run it in a terminal (unset DEVICE_DISPLAY or set DEVICE_DISPLAY=terminal)";
+    return false;
+  }
+  return true;
+}
+
 bool StartDisplayFromEnvironment(std::string* error) {
   if (ServerRunning()) return true;
   std::string name;

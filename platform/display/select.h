@@ -22,4 +22,9 @@ bool ChooseDisplay(const char* setting, bool terminal, std::string* name, std::s
 // saying what to set when there is none (the program then exits with code 2).
 bool StartDisplayFromEnvironment(std::string* error);
 
+// Whether the display the environment asks for lets a person see windows and
+// answer them (the headless display does not: nothing is shown and no key can
+// reach it). False with a one-line message saying why and what to do.
+bool PersonCanUseDisplay(std::string* error);
+
 }  // namespace display

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/codepage.h"
+#include "platform/display/display_server.h"
 #include "platform/display/select.h"
 #include "platform/framework/afxwin.h"
 
@@ -91,14 +92,28 @@ int AfxMessageBox(UINT textId, UINT type, UINT helpId) {
   return AfxMessageBox(text, type, helpId == static_cast<UINT>(-1) ? textId : helpId);
 }
 
-int AfxWinMain(int, char**) {
+int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   std::string exe = app != nullptr ? WideToUtf8(app->m_pszExeName) : "program";
   if (app == nullptr) {
     std::fprintf(stderr, "%s: no application object\n", exe.c_str());
     return 1;
   }
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
+      if (app->m_pszUsage != nullptr) std::fputs(app->m_pszUsage, stdout);
+      else std::printf("usage: %s\n(takes no arguments)\n", exe.c_str());
+      return 0;
+    }
+    std::fprintf(stderr, "%s: unknown argument '%s' (see %s --help)\n", exe.c_str(), arg.c_str(), exe.c_str());
+    return 1;
+  }
   std::string error;
+  if (app->m_bNeedsPerson && !display::ServerRunning() && !display::PersonCanUseDisplay(&error)) {
+    std::fprintf(stderr, "%s: %s\n", exe.c_str(), error.c_str());
+    return 2;
+  }
   if (!display::StartDisplayFromEnvironment(&error)) {
     std::fprintf(stderr, "%s: %s\n", exe.c_str(), error.c_str());
     return 2;

@@ -34,6 +34,12 @@ class CWinApp : public CWinThread {
 
   afx_msg void OnHelp();
 
+  // What `--help` prints (null: a line saying the program takes no arguments).
+  const char* m_pszUsage = nullptr;
+  // The program waits for a person (a modal dialog): a display nobody can
+  // see or answer is refused at start instead of waiting for ever.
+  BOOL m_bNeedsPerson = FALSE;
+
   LPCTSTR m_pszAppName = nullptr;
   LPCTSTR m_pszExeName = nullptr;
   HINSTANCE m_hInstance = nullptr;
@@ -56,6 +62,8 @@ HINSTANCE AfxFindResourceHandle(LPCTSTR name, LPCTSTR type);
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 
-// The framework's entry: 2 when no display can be had (after saying so on
-// standard error), else the application's exit code.
+// The framework's entry. Exit codes: the application's own (0 when
+// InitInstance returns FALSE); 1 for an argument it does not know; 2 when no
+// display can be had, or none a person can use for an application that needs
+// one (after saying so on standard error). `--help` prints m_pszUsage.
 int AfxWinMain(int argc, char** argv);

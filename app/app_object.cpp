@@ -1,0 +1,4 @@
+// The one application object of the configuration program.
+#include "app/kalvnccfg_app.h"
+
+CkalVNCCfgApp theApp;
