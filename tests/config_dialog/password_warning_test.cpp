@@ -1,0 +1,80 @@
+// The empty-password warning as a person meets it while moving between the
+// two password fields (and elsewhere).
+#include <gtest/gtest.h>
+
+#include "password/password_encoding.h"
+#include "platform/display/headless_testing.h"
+#include "resources/resource.h"
+#include "tests/config_dialog/program_driver.h"
+
+namespace {
+
+class PasswordWarningTest : public ProgramTest {
+ protected:
+  // Presses `key` and answers the warning it brings, if any; true when one came.
+  bool PressAndAnswer(UINT key, int modifiers = headless::kNone) {
+    headless::Key(key, modifiers);
+    HWND box = MessageBoxOver(kDialogTitle, 0);
+    if (box == nullptr) return false;
+    headless::Key(VK_RETURN);
+    return true;
+  }
+  void Clear() {
+    for (int i = 0; i < 8; ++i) headless::Key(VK_BACK);
+  }
+};
+
+TEST_F(PasswordWarningTest, LeavingAFieldWithTextNeverWarnsAnEmptyOneWarnsWhileTheOtherHasText) {
+  RunProgram([&] {
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_FALSE(PressAndAnswer(VK_TAB));  // the placeholder counts as text
+    Clear();
+    EXPECT_EQ(Text(IDC_PASSWORD_VIEWONLY), CString());
+    EXPECT_TRUE(PressAndAnswer(VK_TAB, headless::kShift));  // empty, the primary holds text
+    EXPECT_EQ(FocusedControl(), Control(IDC_PASSWORD));    // the focus change completed
+    EXPECT_FALSE(PressAndAnswer(VK_TAB));                  // primary has text: no warning
+    EXPECT_TRUE(PressAndAnswer(VK_TAB));                   // empty view-only left for 107
+    headless::Key(VK_ESCAPE);
+  });
+}
+
+TEST_F(PasswordWarningTest, TabbingBetweenTwoEmptyFieldsWarnsOnceWhenTheSecondIsLeft) {
+  RunProgram([&] {
+    ASSERT_NE(Dialog(), nullptr);
+    // Empty both, answering the warnings that brings.
+    EXPECT_FALSE(PressAndAnswer(VK_TAB));
+    Clear();
+    EXPECT_TRUE(PressAndAnswer(VK_TAB, headless::kShift));
+    Clear();
+    ASSERT_EQ(Text(IDC_PASSWORD), CString());
+    ASSERT_EQ(Text(IDC_PASSWORD_VIEWONLY), CString());
+
+    EXPECT_FALSE(PressAndAnswer(VK_TAB));  // straight into the other empty field
+    EXPECT_TRUE(PressAndAnswer(VK_TAB, headless::kShift));  // leaving it, back again: once
+    EXPECT_FALSE(PressAndAnswer(VK_TAB));  // primary to view-only again: quiet
+    EXPECT_TRUE(PressAndAnswer(VK_TAB));   // view-only to 107: once
+    EXPECT_FALSE(PressAndAnswer(VK_TAB));  // nothing more
+    headless::Key(VK_ESCAPE);
+  });
+}
+
+TEST_F(PasswordWarningTest, OkWithBothFieldsEmptyStoresBothEmptyPasswordsWithoutAnotherWarning) {
+  RunProgram([&] {
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_FALSE(PressAndAnswer(VK_TAB));
+    Clear();
+    EXPECT_TRUE(PressAndAnswer(VK_TAB, headless::kShift));
+    Clear();
+    // The save's control lock takes the focus away to no window: no warning.
+    EXPECT_FALSE(PressAndAnswer(VK_RETURN));
+    EXPECT_TRUE(headless::WaitForWindowGone(Dialog()));
+  });
+  CString empty;
+  char field[PASSWORD_FIELD_SIZE];
+  EncodePassword(empty, field);
+  std::vector<BYTE> expected(field, field + 8);
+  EXPECT_EQ(StoredBinary(u"Password"), expected);
+  EXPECT_EQ(StoredBinary(u"PasswordViewOnly"), expected);
+}
+
+}  // namespace
