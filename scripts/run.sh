@@ -1,14 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and starts the configuration program.
+# Builds the programs (not the tests or benchmarks) and starts the
+# configuration program in this terminal. Arguments go to the program
+# (e.g. --help).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh"
+BUILD_TARGETS="kalVNCCfg reg dlgtest" "$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}
-if [ -x "$build/bin/kalVNCCfg" ]; then
-  exec "$build/bin/kalVNCCfg" "$@"
-fi
-echo "Built. The configuration program is not part of this build yet; what there is to run:"
-for f in "$build"/bin/*; do
-  [ -x "$f" ] && echo "  $f"
-done
-exit 0
+exec "$build/bin/kalVNCCfg" "$@"
