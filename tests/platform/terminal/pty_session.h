@@ -128,6 +128,7 @@ class PtySession {
   }
 
   const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
   const std::string& report() const { return report_text_; }
 
  private:
