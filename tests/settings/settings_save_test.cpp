@@ -1,10 +1,6 @@
 // Writing the settings record back to the registry.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -107,47 +103,6 @@ TEST_F(SettingsSaveTest, AStoreThatRefusesEveryWriteFailsTheSaveWithItsReasonAft
   EXPECT_EQ(counter, 1004);
   EXPECT_EQ(positions_.size(), 4u);
   EXPECT_EQ(s.GetSaveError(), static_cast<DWORD>(ERROR_BADDB));
-}
-
-TEST_F(SettingsSaveTest, AReadOnlyRegistryRefusesTheSaveWithAccessDenied) {
-  // A store with a value in it, then a directory and file its user cannot write.
-  {
-    CVncServerSettings s;
-    CProgressJob job;
-    int counter = 0;
-    ASSERT_TRUE(s.Save(job, &counter));
-  }
-  platform_test::CloseRegistry();
-  std::string dir = std::getenv("DEVICE_STATE_DIR");
-  std::string db = dir + "/registry.db";
-  if (geteuid() == 0) {
-    // Root writes anything: the save runs as an unprivileged user instead.
-    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown(db.c_str(), 65534, 65534), 0);
-  }
-  ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
-  ASSERT_EQ(chmod(db.c_str(), 0400), 0);
-  // A child of this process (no program to start, so it works wherever the
-  // build lies) makes the save and reports through its exit code.
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-    progress_test::SetPositionLog(nullptr);
-    CVncServerSettings s;
-    s.SetDebugMode(0);
-    CProgressJob job;
-    int counter = 0;
-    if (s.Save(job, &counter)) _exit(11);
-    if (counter != 4) _exit(12);
-    _exit(s.GetSaveError() == static_cast<DWORD>(ERROR_ACCESS_DENIED) ? 0 : 13);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  chmod(dir.c_str(), 0700);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no user switch, 11 reported success, 12 positions, 13 another error";
-  EXPECT_EQ(Stored(u"DebugMode"), Le(2));  // unchanged
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// A save into a registry its user cannot write. The save runs in a child of
+// this process (as an unprivileged user when the tests run as root, since
+// root writes anything), forked before this process has any other thread,
+// so nothing the child needs can be held by a thread that is not there. No
+// program is started, so this works wherever the build lies.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/registry/registry_status.h"
+#include "platform/registry/winreg.h"
+#include "progress/progress_job.h"
+#include "settings/vnc_server_settings.h"
+#include "tests/support/temp_state_dir.h"
+
+namespace {
+
+DWORD StoredDebugMode() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0xdeadbeef;
+  DWORD value = 0xdeadbeef, size = sizeof value, type = 0;
+  RegQueryValueEx(key, u"DebugMode", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return value;
+}
+
+TEST(SettingsReadOnly, AReadOnlyRegistryRefusesTheSaveWithAccessDeniedAndKeepsWhatItHeld) {
+  TempStateDir state;
+  {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             nullptr),
+              ERROR_SUCCESS);
+    DWORD two = 2;
+    ASSERT_EQ(RegSetValueEx(key, u"DebugMode", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  platform_test::CloseRegistry();
+  std::string dir = state.path();
+  std::string db = dir + "/registry.db";
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(db.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
+  ASSERT_EQ(chmod(db.c_str(), 0400), 0);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    CVncServerSettings s;
+    s.SetDebugMode(0);
+    CProgressJob job;
+    int counter = 0;
+    if (s.Save(job, &counter)) _exit(11);
+    if (counter != 4) _exit(12);
+    _exit(s.GetSaveError() == static_cast<DWORD>(ERROR_ACCESS_DENIED) ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  chmod(dir.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no user switch, 11 reported success, 12 positions, 13 another error";
+  EXPECT_EQ(StoredDebugMode(), 2u);
+}
+
+}  // namespace
