@@ -70,6 +70,7 @@ TEST_F(WindowTest, EnterAndEscapeDoNothing) {
   HWND w = ShowNow();
   ASSERT_NE(w, nullptr);
   SetForegroundWindow(w);
+  ASSERT_EQ(headless::Foreground(), w);
   for (UINT key : {VK_RETURN, VK_ESCAPE}) headless::Key(key);
   headless::Close();
   WaitTicks(2);
@@ -77,6 +78,23 @@ TEST_F(WindowTest, EnterAndEscapeDoNothing) {
   EXPECT_EQ(ShownWindow(), w);
   EXPECT_FALSE(job.IsCancelRequested());
   EXPECT_EQ(Caption(w), "Keys");
+  // The keys did reach the window: Space presses its focused Cancel button.
+  headless::Key(VK_SPACE);
+  EXPECT_TRUE(job.IsCancelRequested());
+}
+
+TEST_F(WindowTest, BringingTheWindowsToFrontRaisesThemWithoutLeavingThemTopmost) {
+  CProgressJob job(true, u"Raised", nullptr, 0, 100, nullptr, 0, 0);
+  HWND w = ShowNow();
+  ASSERT_NE(w, nullptr);
+  // Another window opens over it.
+  HWND other = CreateWindowEx(0, u"Static", u"Other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_EQ(headless::TopLevelWindows().front(), other);
+  EXPECT_TRUE(Manager().BringWindowsToFront());
+  EXPECT_EQ(headless::TopLevelWindows().front(), w);
+  EXPECT_FALSE(GetWindowLong(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  DestroyWindow(other);
 }
 
 TEST_F(WindowTest, SuspendHidesTheWindowsAndTheWaitCursorAndResumeBringsThemBack) {
