@@ -20,6 +20,27 @@ HWND ShowNow() {
   return ShownWindow();
 }
 
+// A job of another working thread, shown in that thread's own window.
+class OtherThreadsWindow {
+ public:
+  OtherThreadsWindow() {
+    worker_.Run([&] { job_ = new CProgressJob(true, u"Second", nullptr, 0, 100, nullptr, 0, 0); });
+    MakeJobsDue();
+    worker_.Run([&] {
+      WaitTicks(2);
+      hwnd = ShownWindow();
+    });
+  }
+  ~OtherThreadsWindow() {
+    worker_.Run([&] { delete job_; });
+  }
+  HWND hwnd = nullptr;
+
+ private:
+  Worker worker_;
+  CProgressJob* job_ = nullptr;
+};
+
 TEST_F(WindowTest, ValuesSetOnTheWorkingThreadReachTheWindowAtItsNextTick) {
   CProgressJob job(true, u"Copying", u"Files", 0, 200, u"Bytes", 0, 1000);
   HWND w = ShowNow();
@@ -137,20 +158,11 @@ TEST_F(WindowTest, TheFirstWindowIsCentredAndASecondCascadesByTheCaptionHeight) 
   ASSERT_NE(first, nullptr);
   RECT a = WindowRect(first);
   EXPECT_EQ(a.left, std::max<LONG>(0, (GetSystemMetrics(SM_CXSCREEN) - (a.right - a.left)) / 2));
-  Worker worker;
-  CProgressJob* other = nullptr;
-  HWND second = nullptr;
-  worker.Run([&] { other = new CProgressJob(true, u"Second", nullptr, 0, 100, nullptr, 0, 0); });
-  MakeJobsDue();
-  worker.Run([&] {
-    WaitTicks(2);
-    second = ShownWindow();
-  });
-  ASSERT_NE(second, nullptr);
-  RECT b = WindowRect(second);
+  OtherThreadsWindow second;
+  ASSERT_NE(second.hwnd, nullptr);
+  RECT b = WindowRect(second.hwnd);
   EXPECT_EQ(b.left, a.left + GetSystemMetrics(SM_CYCAPTION));
   EXPECT_EQ(b.top, a.top + GetSystemMetrics(SM_CYCAPTION));
-  worker.Run([&] { delete other; });
 }
 
 TEST_F(WindowTest, ASecondWindowThatWouldLeaveTheScreenOpensAtTheOrigin) {
@@ -162,22 +174,13 @@ TEST_F(WindowTest, ASecondWindowThatWouldLeaveTheScreenOpensAtTheOrigin) {
   // One pixel too narrow for the cascaded window.
   progress_test::ForgetPlatformFindings();
   display_link::SetScreenSize(SIZE{a.right + GetSystemMetrics(SM_CYCAPTION) - 1, screen.cy});
-  Worker worker;
-  CProgressJob* other = nullptr;
-  HWND second = nullptr;
-  worker.Run([&] { other = new CProgressJob(true, u"Second", nullptr, 0, 100, nullptr, 0, 0); });
-  MakeJobsDue();
-  worker.Run([&] {
-    WaitTicks(2);
-    second = ShownWindow();
-  });
+  OtherThreadsWindow second;
   display_link::SetScreenSize(screen);
   progress_test::ForgetPlatformFindings();
-  ASSERT_NE(second, nullptr);
-  RECT b = WindowRect(second);
+  ASSERT_NE(second.hwnd, nullptr);
+  RECT b = WindowRect(second.hwnd);
   EXPECT_EQ(b.left, 0);
   EXPECT_EQ(b.top, 0);
-  worker.Run([&] { delete other; });
 }
 
 }  // namespace
