@@ -101,6 +101,17 @@ TEST_F(JobTest, APlainJobInsideACustomOneIsPushed) {
   EXPECT_EQ(MyStack()->Top(), &inner);
 }
 
+TEST_F(JobTest, StartingAStartedJobAgainPushesNothing) {
+  CProgressJob outer(true, u"Outer", nullptr, 0, 10, nullptr, 0, 0);
+  {
+    CProgressJob job(true, u"Twice", nullptr, 0, 10, nullptr, 0, 0);
+    job.Start();
+  }
+  // One pop for the one push: the outer job is on top again.
+  CSingleLock lock(&MyStack()->m_lock, TRUE);
+  EXPECT_EQ(MyStack()->Top(), &outer);
+}
+
 TEST_F(JobTest, TheDestructorOfANeverStartedJobLeavesTheStackAlone) {
   CProgressJob outer(true, u"Kept", nullptr, 0, 10, nullptr, 0, 0);
   { CProgressJob idle(false, u"Idle", nullptr, 0, 10, nullptr, 0, 0); }
