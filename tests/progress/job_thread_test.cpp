@@ -82,23 +82,20 @@ TEST_F(JobTest, ANestedPlainJobIsRefusedAndItsEndChangesNothing) {
   ASSERT_NE(shown, nullptr);
   {
     CProgressJob inner(true);
-    CSingleLock lock(&MyStack()->m_lock, TRUE);
-    EXPECT_EQ(MyStack()->Top(), &outer);
+    EXPECT_EQ(TopJob(), &outer);
   }
   MakeJobsDue();
   WaitTicks(2);
   // Still the same single window, and the outer job is still running.
   EXPECT_EQ(ShownWindow(), shown);
   EXPECT_TRUE(IsWindow(shown));
-  CSingleLock lock(&MyStack()->m_lock, TRUE);
-  EXPECT_EQ(MyStack()->Top(), &outer);
+  EXPECT_EQ(TopJob(), &outer);
 }
 
 TEST_F(JobTest, APlainJobInsideACustomOneIsPushed) {
   CProgressJob outer(true, u"Custom", nullptr, 0, 0, nullptr, 0, 0);
   CProgressJob inner(true);
-  CSingleLock lock(&MyStack()->m_lock, TRUE);
-  EXPECT_EQ(MyStack()->Top(), &inner);
+  EXPECT_EQ(TopJob(), &inner);
 }
 
 TEST_F(JobTest, StartingAStartedJobAgainPushesNothing) {
@@ -108,16 +105,13 @@ TEST_F(JobTest, StartingAStartedJobAgainPushesNothing) {
     job.Start();
   }
   // One pop for the one push: the outer job is on top again.
-  CSingleLock lock(&MyStack()->m_lock, TRUE);
-  EXPECT_EQ(MyStack()->Top(), &outer);
+  EXPECT_EQ(TopJob(), &outer);
 }
 
 TEST_F(JobTest, TheDestructorOfANeverStartedJobLeavesTheStackAlone) {
   CProgressJob outer(true, u"Kept", nullptr, 0, 10, nullptr, 0, 0);
   { CProgressJob idle(false, u"Idle", nullptr, 0, 10, nullptr, 0, 0); }
-  CSingleLock lock(&MyStack()->m_lock, TRUE);
-  EXPECT_EQ(MyStack()->Top(), &outer);
-  lock.Unlock();
+  EXPECT_EQ(TopJob(), &outer);
   EXPECT_TRUE(Manager().IsBusy());
 }
 

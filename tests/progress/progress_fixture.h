@@ -75,6 +75,12 @@ inline CProgressManager& Manager() { return CProgressManager::Instance(); }
 // The calling thread's stack and its user-interface thread.
 inline CProgressStack* MyStack() { return Manager().GetStack(); }
 inline CProgressThread* MyThread() { return MyStack()->Thread(); }
+// The newest started job of the calling thread (the map lock before the stack lock).
+inline CProgressJob* TopJob() {
+  CProgressStack* stack = MyStack();
+  CSingleLock lock(&stack->m_lock, TRUE);
+  return stack->Top();
+}
 
 // Lets the started jobs' show time come.
 inline void MakeJobsDue() { platform_test::SetTickCount(GetTickCount() + 1000); }
@@ -103,10 +109,7 @@ class ProgressTest : public ::testing::Test {
     // Every test leaves the main thread's stack empty, its window gone (a
     // job started within the same tick would otherwise be taken for the
     // ended one: both have id 0) and the manager idle.
-    {
-      CSingleLock lock(&MyStack()->m_lock, TRUE);
-      EXPECT_EQ(MyStack()->Top(), nullptr);
-    }
+    EXPECT_EQ(TopJob(), nullptr);
     if (ShownWindow() != nullptr) WaitTicks(2);
     EXPECT_EQ(ShownWindow(), nullptr);
     EXPECT_FALSE(Manager().IsSuspended());
