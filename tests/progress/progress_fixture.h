@@ -89,6 +89,7 @@ inline void MakeJobsDue() { platform_test::SetTickCount(GetTickCount() + 1000); 
 inline void WaitTicks(unsigned count = 2) { ASSERT_TRUE(MyThread()->WaitForTicks(count, 5000)); }
 
 // The window the calling thread's progress thread shows now (null: none).
+// Only after a tick: the dialog object exists from the thread's start.
 inline HWND ShownWindow() { return MyThread()->m_pDialog->SharedWindow(); }
 
 inline std::string Caption(HWND hwnd) { return WideToUtf8(headless::State(hwnd).text.GetString()); }
@@ -110,7 +111,7 @@ class ProgressTest : public ::testing::Test {
     // job started within the same tick would otherwise be taken for the
     // ended one: both have id 0) and the manager idle.
     EXPECT_EQ(TopJob(), nullptr);
-    if (ShownWindow() != nullptr) WaitTicks(2);
+    WaitTicks(2);
     EXPECT_EQ(ShownWindow(), nullptr);
     EXPECT_FALSE(Manager().IsSuspended());
   }
