@@ -64,7 +64,13 @@ void PaintFrame(const WndPtr& w) {
   if (in.left == 0 && in.top == 0 && in.right == 0 && in.bottom == 0) return;
   HDC dc = MakeDC(w, true);
   if (dc == nullptr) return;
-  RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  RECT window;
+  {
+    // Another thread may move or raise the window meanwhile.
+    Guard g(Lock());
+    window = w->rect;
+  }
+  RECT r{0, 0, window.right - window.left, window.bottom - window.top};
   RECT client{in.left, in.top, r.right - in.right, r.bottom - in.bottom};
   // Frame band around the client area.
   HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);

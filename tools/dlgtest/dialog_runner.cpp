@@ -56,23 +56,29 @@ CellScreen SnapshotDialog(const DialogTemplate& dialog, void (*prepare)(HWND dia
   return cells;
 }
 
-CellScreen RenderDialogOnTerminal(const DialogTemplate& dialog, void (*prepare)(HWND dialog), int columns,
-                                  int rows) {
-  // The screen size the terminal display asks for on such a terminal.
+SIZE TerminalScreenPixels(int columns, int rows) { return SIZE{WidestPixelsFor(columns), rows * kCellPixelHeight}; }
+
+CellScreen RenderScreenOnTerminal(int columns, int rows) {
   display::TerminalDisplay terminal;
-  const SIZE size{WidestPixelsFor(columns), rows * kCellPixelHeight};
-  display_link::SetScreenSize(size);
-  HWND hwnd = OpenPainted(dialog, prepare);
+  const SIZE size = TerminalScreenPixels(columns, rows);
   // What the display server does: every window's picture on one screen.
   gdi::Surface screen(size.cx, size.cy, GetSysColor(COLOR_BACKGROUND));
   display::Frame frame;
+  frame.waitCursor = GetCursor() == LoadCursor(nullptr, IDC_WAIT);
   for (const auto& view : display_link::SnapshotTopLevel()) {
     std::lock_guard<std::recursive_mutex> lock(view.surface->mutex);
     screen.CopyFrom(*view.surface, 0, 0, view.surface->width(), view.surface->height(), view.rect.left,
                     view.rect.top);
     frame.windows.push_back(display::FrameWindow{view.hwnd, view.rect, view.active});
   }
-  CellScreen cells = terminal.Compose(screen, frame, columns, rows);
+  return terminal.Compose(screen, frame, columns, rows);
+}
+
+CellScreen RenderDialogOnTerminal(const DialogTemplate& dialog, void (*prepare)(HWND dialog), int columns,
+                                  int rows) {
+  display_link::SetScreenSize(TerminalScreenPixels(columns, rows));
+  HWND hwnd = OpenPainted(dialog, prepare);
+  CellScreen cells = RenderScreenOnTerminal(columns, rows);
   if (hwnd != nullptr) Close(hwnd);
   return cells;
 }

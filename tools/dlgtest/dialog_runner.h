@@ -18,6 +18,15 @@ CellScreen SnapshotDialog(const DialogTemplate& dialog, void (*prepare)(HWND dia
 CellScreen RenderDialogOnTerminal(const DialogTemplate& dialog, void (*prepare)(HWND dialog), int columns,
                                   int rows);
 
+// The pixel screen the terminal display asks for on a terminal of `columns` x `rows`.
+SIZE TerminalScreenPixels(int columns, int rows);
+
+// Every top-level window of the process as the terminal display shows them on
+// a terminal of `columns` x `rows`: the screen the display server composes,
+// turned into cells. Windows keep their places, so set the screen size
+// (TerminalScreenPixels) before they are created.
+CellScreen RenderScreenOnTerminal(int columns, int rows);
+
 // Runs the dialog modally on the running display until Enter, Escape, OK,
 // Cancel or the close box ends it; returns its result (IDOK, IDCANCEL ...).
 INT_PTR RunDialog(const DialogTemplate& dialog);

@@ -1,17 +1,10 @@
 // Golden screens: the program's dialog templates as the terminal display
-// draws them, compared with checked-in snapshots. A snapshot holds the text,
-// then the background colour of every cell, then the colour of every
-// character, so fills (progress bars, highlights) and dimming are checked too.
-//
-// After a deliberate change, QUINTARA_UPDATE_SNAPSHOTS=1 rewrites the files.
+// draws them, compared with checked-in snapshots (tests/support/screen_snapshot.h).
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/controls/commctrl.h"
 #include "platform/terminal_display/screen_composer.h"
+#include "tests/support/screen_snapshot.h"
 #include "tools/dlgtest/dialog_runner.h"
 #include "tools/dlgtest/script_loader.h"
 
@@ -19,38 +12,6 @@ namespace {
 
 const std::string kScript = std::string(QUINTARA_SOURCE_DIR) + "/resources/kalVNCCfg.rc";
 const std::string kSnapshots = std::string(QUINTARA_SOURCE_DIR) + "/tests/tools/dlgtest/snapshots/";
-
-char ColorClass(uint32_t rgb) {
-  switch (rgb) {
-    case kDefaultColor: return ' ';
-    case 0xC0C0C0: return '.';  // button face
-    case 0xFFFFFF: return 'w';
-    case 0x000080: return 'h';  // highlight and active caption
-    case 0x808080: return 'g';  // grey text, shadows, inactive caption
-    case 0x000000: return 'k';
-    default: return '?';
-  }
-}
-
-std::string Describe(const CellScreen& cells) {
-  std::string out = TrimmedText(cells) + "-- background\n";
-  for (int r = 0; r < cells.rows(); ++r) {
-    for (int c = 0; c < cells.columns(); ++c) out += ColorClass(cells.at(c, r).bg);
-    out += '\n';
-  }
-  out += "-- text colour\n";
-  for (int r = 0; r < cells.rows(); ++r) {
-    std::string line;
-    for (int c = 0; c < cells.columns(); ++c) {
-      const Cell& cell = cells.at(c, r);
-      bool text = cell.ch != U' ' && (cell.ch < 0x2500 || cell.ch > 0x257F);
-      line += text ? ColorClass(cell.fg) : ' ';
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + '\n';
-  }
-  return out;
-}
 
 const DialogTemplate& Template(UINT id) {
   static ResourceSet* set = [] {
@@ -65,20 +26,7 @@ const DialogTemplate& Template(UINT id) {
   return it != set->dialogs.end() ? it->second : empty;
 }
 
-void ExpectSnapshot(const std::string& name, const CellScreen& cells) {
-  std::string actual = Describe(cells);
-  std::string path = kSnapshots + name + ".txt";
-  if (std::getenv("QUINTARA_UPDATE_SNAPSHOTS") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no snapshot " << path << "; run with QUINTARA_UPDATE_SNAPSHOTS=1 to write it. Got:\n"
-                  << actual;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(actual, expected.str()) << "snapshot " << path;
-}
+void ExpectSnapshot(const std::string& name, const CellScreen& cells) { ::ExpectSnapshot(kSnapshots, name, cells); }
 
 // The configuration dialog as it opens on an empty registry.
 void InitialState(HWND d) {
