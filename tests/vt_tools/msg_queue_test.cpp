@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 // What a callback or window consumer saw.
 struct Consumer {
   std::mutex lock;
-  std::vector<CObject*> offered;
+  std::vector<CObject*> offered;  // compared only: most are destroyed by the time a test looks
+  std::vector<int> ids;
   std::vector<Clock::time_point> when;
   std::vector<DWORD> threads;
   std::atomic<int> refuseFirst{0};  // refuse this many offers, then accept
@@ -29,6 +30,7 @@ struct Consumer {
   DWORD Offer(CObject* message) {
     std::lock_guard<std::mutex> guard(lock);
     offered.push_back(message);
+    ids.push_back(static_cast<TrackedMessage*>(message)->id());
     when.push_back(Clock::now());
     threads.push_back(GetCurrentThreadId());
     firstOffer.SetEvent();
@@ -95,7 +97,7 @@ TEST(VT_CMsgQ, TheHundredAndFirstMessageIsDestroyedWhileTheConsumerRefuses) {
   EXPECT_EQ(counter.destroyed.load(), 101);
   // Only the head was ever offered: a refused message blocks those behind it.
   std::lock_guard<std::mutex> guard(consumer.lock);
-  for (CObject* m : consumer.offered) EXPECT_EQ(static_cast<TrackedMessage*>(m)->id(), 0);
+  for (int id : consumer.ids) EXPECT_EQ(id, 0);
 }
 
 TEST(VT_CMsgQ, ARefusedMessageIsOfferedAgainAfterThePauseAndDestroyedOnceAccepted) {
@@ -143,9 +145,7 @@ TEST(VT_CMsgQ, AWindowOnAnotherThreadGetsEachMessageInOrderOnItsOwnThread) {
   for (int i = 0; i < 3; ++i) queue.Put(new TrackedMessage(&counter, i));
   ASSERT_TRUE(counter.WaitAll());
   std::lock_guard<std::mutex> guard(consumer.lock);
-  std::vector<int> ids;
-  for (CObject* m : consumer.offered) ids.push_back(static_cast<TrackedMessage*>(m)->id());
-  EXPECT_EQ(ids, (std::vector<int>{0, 0, 1, 2}));
+  EXPECT_EQ(consumer.ids, (std::vector<int>{0, 0, 1, 2}));
   for (DWORD thread : consumer.threads) EXPECT_EQ(thread, windowThread.id());
 }
 
