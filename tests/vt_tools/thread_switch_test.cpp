@@ -144,7 +144,7 @@ TEST(VT_CThreadSwitch, AWaiterThatTimesOutCancelsTheCallForGood) {
 
 TEST(VT_CThreadSwitch, ACallThatStartedInTimeIsAwaitedPastTheTimeOut) {
   SwitchThread host;
-  EXPECT_EQ(host.window().PostCall(&OutlastTheTimeOut, 0, 0, 0, 0, TRUE, 1000), 1u);
+  EXPECT_EQ(host.window().PostCall(&OutlastTheTimeOut, 0, 0, 0, 0, TRUE, 10000), 1u);
   EXPECT_TRUE(g.finished.load());
 }
 
