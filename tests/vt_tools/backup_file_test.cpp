@@ -71,6 +71,8 @@ TEST_F(PacketTest, ThreeByteFileStoresItsSizeIn32Or16BitsByTheFormatText) {
     EXPECT_EQ(loaded.m_timeWrite, packet.m_timeWrite);
     ASSERT_EQ(loaded.m_content.GetLength(), 3u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(loaded.m_content.GetData()), 3), "abc");
+    ASSERT_TRUE(loaded.Restore(Path("restored.txt")));
+    EXPECT_EQ(Read("restored.txt"), "abc");
   }
 }
 
