@@ -3,6 +3,8 @@
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
 IMPLEMENT_DYNAMIC(CNotSupportedException, CException)
+IMPLEMENT_DYNAMIC(CUserException, CException)
+IMPLEMENT_DYNAMIC(COleException, CException)
 
 BOOL CopyExceptionText(const char16_t* text, LPWSTR buffer, UINT maxChars) {
   if (buffer == nullptr || maxChars == 0) return FALSE;

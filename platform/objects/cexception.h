@@ -26,6 +26,19 @@ class CNotSupportedException : public CException {
   BOOL GetErrorMessage(LPWSTR buffer, UINT maxChars, UINT* helpContext = nullptr) const override;
 };
 
+// Raised by a program to abandon an operation after it told the user why.
+class CUserException : public CException {
+  DECLARE_DYNAMIC(CUserException)
+};
+
+// A failure reported by a COM call, with its status code.
+class COleException : public CException {
+  DECLARE_DYNAMIC(COleException)
+ public:
+  explicit COleException(HRESULT status = 0) : m_sc(status) {}
+  HRESULT m_sc;
+};
+
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowNotSupportedException();
 

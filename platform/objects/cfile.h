@@ -7,6 +7,8 @@
 #include "platform/objects/cfile_exception.h"
 #include "platform/objects/cobject.h"
 
+struct CFileStatus;
+
 class CFile : public CObject {
   DECLARE_DYNAMIC(CFile)
  public:
@@ -49,6 +51,12 @@ class CFile : public CObject {
   virtual void Abort();
   virtual CString GetFileName() const;
   virtual CString GetFilePath() const { return m_strFileName; }
+
+  // The status of a file or directory by name; FALSE when it cannot be read.
+  static BOOL GetStatus(LPCWSTR fileName, CFileStatus& status);
+  // Writes the write and access times (a zero time is left alone) and the
+  // attributes; throws CFileException on failure. Creation times stay as the host keeps them.
+  static void SetStatus(LPCWSTR fileName, const CFileStatus& status);
 
   void SeekToBegin() { Seek(0, begin); }
   ULONGLONG SeekToEnd() { return Seek(0, end); }

@@ -4,6 +4,7 @@
 
 IMPLEMENT_SERIAL(CObList, CObject, 0)
 IMPLEMENT_DYNAMIC(CPtrList, CObject)
+IMPLEMENT_DYNAMIC(CStringList, CObject)
 
 void CObList::Serialize(CArchive& ar) {
   CObject::Serialize(ar);

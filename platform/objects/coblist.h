@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/cstring.h"
 #include "platform/objects/cobject.h"
 #include "platform/objects/position.h"
 
@@ -163,6 +164,13 @@ class CObList : public CPointerList<CObject*> {
   explicit CObList(INT_PTR blockSize = 10) : CPointerList<CObject*>(blockSize) {}
   // The count, then every element as an object reference; loading appends.
   void Serialize(CArchive& ar) override;
+};
+
+// A list of strings (by value).
+class CStringList : public CPointerList<CString> {
+  DECLARE_DYNAMIC(CStringList)
+ public:
+  explicit CStringList(INT_PTR blockSize = 10) : CPointerList<CString>(blockSize) {}
 };
 
 class CPtrList : public CPointerList<void*> {

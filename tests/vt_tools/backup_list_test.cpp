@@ -1,0 +1,198 @@
+// Lists of file packets: capturing trees, stale-file removal (expanded and
+// ignoring case), project clean-up, changed flags and umlaut repair.
+#include "vt_tools/backup_list.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/files/fileapi.h"
+#include "tests/vt_tools/packet_fixture.h"
+#include "vt_tools/file_system.h"
+
+// A packet class of a program's own, for the class argument of CaptureTree.
+class DerivedPacket : public VT_CBackupFile {
+  DECLARE_SERIAL(DerivedPacket)
+};
+IMPLEMENT_SERIAL(DerivedPacket, VT_CBackupFile, 0)
+
+namespace {
+
+// A packet list that owns its packets.
+struct PacketList {
+  CObList list;
+  ~PacketList() {
+    for (POSITION p = list.GetHeadPosition(); p != nullptr;) delete list.GetNext(p);
+  }
+  VT_CBackupFile* Add(const CString& target, WORD action = 0) {
+    auto* packet = new VT_CBackupFile;
+    packet->m_strTarget = target;
+    packet->m_wAction = action;
+    list.AddTail(packet);
+    return packet;
+  }
+  std::vector<VT_CBackupFile*> Packets() const {
+    std::vector<VT_CBackupFile*> out;
+    for (POSITION p = list.GetHeadPosition(); p != nullptr;) out.push_back(static_cast<VT_CBackupFile*>(list.GetNext(p)));
+    return out;
+  }
+};
+
+// No pauses during the walks of one test.
+class NoPauses {
+ public:
+  NoPauses() : previous_(vt_test::SetPacketPauseScale(0)) {}
+  ~NoPauses() { vt_test::SetPacketPauseScale(previous_); }
+
+ private:
+  int previous_;
+};
+
+}  // namespace
+
+TEST_F(PacketTest, CaptureTreeSkipsBldFilesAndGivesDirectoryFilesNoAction) {
+  NoPauses quick;
+  MakeDir("src");
+  MakeDir("src/sub");
+  Write("src/a.txt", "A");
+  Write("src/b.txt", "BB");
+  Write("src/X.BLD", "x");
+  Write("src/y.bld", "y");
+  Write("src/sub/c.txt", "CCC");
+  for (BOOL recursive : {FALSE, TRUE}) {
+    SCOPED_TRACE(recursive ? "recursive" : "flat");
+    PacketList packets;
+    ASSERT_TRUE(CaptureTree(Path("src"), u"\\t", &packets.list, TRUE, 2, u"args", u"*", recursive,
+                            RUNTIME_CLASS(DerivedPacket)));
+    std::vector<CString> targets;
+    for (VT_CBackupFile* p : packets.Packets()) {
+      targets.push_back(p->m_strTarget);
+      EXPECT_EQ(p->m_wAction, 0);
+      EXPECT_TRUE(p->m_strArguments.IsEmpty());
+      EXPECT_EQ(p->m_content.GetLength(), p->m_dwSize);
+    }
+    std::sort(targets.begin(), targets.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    std::vector<CString> expected{u"\\t\\a.txt", u"\\t\\b.txt"};
+    if (recursive) expected.push_back(u"\\t\\sub\\c.txt");
+    EXPECT_EQ(targets, expected);
+    // The given class is used for the directory's own files.
+    EXPECT_TRUE(packets.Packets()[0]->IsKindOf(RUNTIME_CLASS(DerivedPacket)));
+  }
+}
+
+TEST_F(PacketTest, CaptureTreeOfOneFileKeepsActionAndArguments) {
+  Write("one.exe", "MZ");
+  PacketList packets;
+  ASSERT_TRUE(CaptureTree(Path("one.exe"), u"\\t", &packets.list, FALSE, 2, u"-go", u"*", FALSE, nullptr));
+  ASSERT_EQ(packets.list.GetCount(), 1);
+  VT_CBackupFile* packet = packets.Packets()[0];
+  EXPECT_EQ(packet->m_wAction, 2);
+  EXPECT_EQ(packet->m_strArguments, u"-go");
+  EXPECT_EQ(packet->m_dwSize, 2u);
+  EXPECT_EQ(packet->m_content.GetLength(), 0u);
+
+  EXPECT_FALSE(CaptureTree(Path("missing"), u"\\t", &packets.list, FALSE, 0, nullptr, u"*", FALSE, nullptr));
+  MakeDir("empty");
+  EXPECT_FALSE(CaptureTree(Path("empty"), u"\\t", &packets.list, FALSE, 0, nullptr, u"*", FALSE, nullptr));
+  EXPECT_EQ(packets.list.GetCount(), 1);
+}
+
+TEST_F(PacketTest, StaleFilesAreThoseNoPacketTargetsComparedExpandedAndIgnoringCase) {
+  NoPauses quick;
+  CString host = HostName();
+  ASSERT_FALSE(host.IsEmpty());
+  std::string hostDir = "data";
+  MakeDir("data");
+  MakeDir("data/sub");
+  Write("data/Keep.txt", "1");
+  Write("data/sub/deep.txt", "2");
+  Write("data/stale.txt", "3");
+  Write("data/stale_ro.txt", "4");
+  ASSERT_TRUE(SetFileAttributes(Path("data/stale_ro.txt"), FILE_ATTRIBUTE_READONLY));
+  Write("data/sub/gone.txt", "5");
+  Write("data/other.log", "6");
+  // The directory that "%COMPUTERNAME%" names.
+  CString hostPath = Path("") + host;
+  ASSERT_TRUE(CreateDirectory(hostPath, nullptr));
+  std::ofstream(Host("") + host.ToUtf8() + "/mine.txt") << "7";
+
+  PacketList packets;
+  packets.Add(Path("DATA\\KEEP.TXT"));
+  packets.list.AddTail(static_cast<CObject*>(nullptr));
+  packets.Add(Path("data\\sub\\deep.txt"));
+  packets.Add(Path("") + u"%COMPUTERNAME%\\mine.txt");
+  RemoveStaleFilesOf(&packets.list, Path("data"), u"*.txt", TRUE);
+  EXPECT_TRUE(Exists("data/Keep.txt"));
+  EXPECT_TRUE(Exists("data/sub/deep.txt"));
+  EXPECT_FALSE(Exists("data/stale.txt"));
+  EXPECT_FALSE(Exists("data/stale_ro.txt"));
+  EXPECT_FALSE(Exists("data/sub/gone.txt"));
+  EXPECT_TRUE(Exists("data/other.log"));
+
+  RemoveStaleFilesOf(&packets.list, hostPath, u"*", FALSE);
+  EXPECT_TRUE(std::ifstream(Host("") + host.ToUtf8() + "/mine.txt").good());
+}
+
+TEST_F(PacketTest, ProjectCleanUpDeletesUnlistedQmfFilesWithTheirBldFiles) {
+  MakeDir("proj");
+  for (const char* name : {"proj/keep.QMF", "proj/keep.BLD", "proj/old.QMF", "proj/old.BLD"}) Write(name, "x");
+  PacketList packets;
+  packets.Add(Path("proj.ini"), 3);
+  packets.Add(Path("proj\\Keep.qmf"));
+  EXPECT_TRUE(CleanUpStaleProjectFiles(&packets.list));
+  EXPECT_TRUE(Exists("proj/keep.QMF"));
+  EXPECT_TRUE(Exists("proj/keep.BLD"));
+  EXPECT_FALSE(Exists("proj/old.QMF"));
+  EXPECT_FALSE(Exists("proj/old.BLD"));
+
+  PacketList notProject;
+  notProject.Add(Path("proj\\a.qmf"), 1);
+  EXPECT_FALSE(CleanUpStaleProjectFiles(&notProject.list));
+  EXPECT_FALSE(Exists("proj/keep.QMF"));  // its directory part is the one cleaned
+  PacketList empty;
+  EXPECT_FALSE(CleanUpStaleProjectFiles(&empty.list));
+  EXPECT_FALSE(CleanUpStaleProjectFiles(nullptr));
+}
+
+TEST(UmlautRepair, SignExtendedUmlautsBecomeTheirCharacters) {
+  CString text;
+  for (WCHAR c : {u'a', WCHAR(0xFFC4), WCHAR(0xFFD6), WCHAR(0xFFDC), WCHAR(0xFFDF), WCHAR(0xFFE4), WCHAR(0xFFF6),
+                  WCHAR(0xFFFC), WCHAR(0xFFC5), WCHAR(0xC4)}) {
+    text += c;
+  }
+  VT_RepairUmlauts(text);
+  CString expected;
+  for (WCHAR c : {u'a', WCHAR(0xC4), WCHAR(0xD6), WCHAR(0xDC), WCHAR(0xDF), WCHAR(0xE4), WCHAR(0xF6), WCHAR(0xFC),
+                  WCHAR(0xFFC5), WCHAR(0xC4)}) {
+    expected += c;
+  }
+  EXPECT_EQ(text, expected);
+}
+
+TEST_F(PacketTest, UpdateChangedFlagsRepairsAndChecksOnlyUnchangedPackets) {
+  Write("f\xC3\xBC.txt", "abc");  // "fü.txt"
+  PacketList packets;
+  CString broken = Path("f") + WCHAR(0xFFFC) + u".txt";
+  VT_CBackupFile* unchanged = packets.Add(broken);
+  CFileStatus status;
+  ASSERT_TRUE(CFile::GetStatus(Path("f\xC3\xBC.txt"), status));
+  unchanged->m_timeWrite = VT_CTime(status.m_mtime);
+  unchanged->m_dwSize = 3;
+  VT_CBackupFile* changed = packets.Add(broken);
+  changed->m_wChanged = 1;
+  packets.list.AddTail(static_cast<CObject*>(nullptr));
+  EXPECT_TRUE(UpdateChangedFlags(&packets.list, 5500));
+  EXPECT_EQ(unchanged->m_strTarget, Path("f\xC3\xBC.txt"));
+  EXPECT_FALSE(unchanged->IsChanged());
+  EXPECT_EQ(changed->m_strTarget, broken);
+  EXPECT_TRUE(changed->IsChanged());
+}
+
+TEST_F(PacketTest, DirectoryTreesAreCreatedAlongThePath) {
+  EXPECT_TRUE(VT_CreateDirectoryTree(Path("x/y/z")));
+  EXPECT_TRUE(VT_DirectoryExists(Path("x/y/z")));
+  EXPECT_TRUE(VT_CreateDirectoryTree(Path("x/y/z") + u"\\"));  // existing: harmless
+  Write("plain", "");
+  EXPECT_FALSE(VT_CreateDirectoryTree(Path("plain/below")));
+}

@@ -1,0 +1,59 @@
+// VT_CThreadSwitch: a window that runs calls on its own thread for any other
+// thread. A caller posts a call record (function and four 32-bit arguments)
+// as VT_WM_THREADSWITCH_CALL and may wait until the call has run, up to a
+// time-out or while a worker thread keeps running. A waiter that gives up
+// cancels the call under the lock, so it never runs late and never reports
+// to a caller that has gone. The time-out bounds the wait until the call
+// starts, not the call itself.
+//
+// The window must exist (created on the thread that is to run the calls)
+// before anything is posted; this class does not create it.
+#pragma once
+
+#include <atomic>
+
+#include "platform/base/afxmt.h"
+#include "platform/framework/cwnd.h"
+
+#define VT_WM_THREADSWITCH_CALL 0x457u
+
+class VT_CWorkerThread;
+
+typedef void (*VT_THREADSWITCHPROC)(DWORD arg1, DWORD arg2, DWORD arg3, DWORD arg4);
+
+// Allocated by the poster; freed by the window thread, or by the poster when the post fails.
+struct ThreadSwitchCall {
+  DWORD arg1, arg2, arg3, arg4;
+  VT_THREADSWITCHPROC function;  // null runs nothing
+  std::atomic<LONG>* done;       // the waiting caller's flag, or null
+  BOOL cancelled;                // set by a waiter that gave up (under the lock)
+};
+
+class VT_CThreadSwitch : public CWnd {
+  DECLARE_DYNAMIC(VT_CThreadSwitch)
+ public:
+  VT_CThreadSwitch() = default;
+  // Destroys the window if it still exists.
+  ~VT_CThreadSwitch() override;
+
+  // Without waiting: the post result (non-zero when posted). Waiting: 1 when
+  // the call ran, 0 when the post failed or the time-out (INFINITE: none)
+  // passed before it started. From the window's own thread a waited call runs at once.
+  DWORD PostCall(VT_THREADSWITCHPROC function, DWORD arg1, DWORD arg2, DWORD arg3, DWORD arg4, BOOL wait,
+                 DWORD timeout);
+  // As PostCall, but a waiter waits while `worker` reports that it runs.
+  DWORD PostCallWhileRunning(VT_THREADSWITCHPROC function, DWORD arg1, DWORD arg2, DWORD arg3, DWORD arg4,
+                             BOOL wait, const VT_CWorkerThread* worker);
+
+  // On the window's thread: runs the record's call unless cancelled, frees it.
+  afx_msg LRESULT OnThreadSwitchCall(WPARAM unused, LPARAM record);
+
+ private:
+  template <class GiveUp>
+  DWORD Post(VT_THREADSWITCHPROC function, DWORD arg1, DWORD arg2, DWORD arg3, DWORD arg4, BOOL wait,
+             GiveUp giveUp);
+
+  // Serialises the choice between running and cancelling a waited call.
+  CCriticalSection m_lock;
+  DECLARE_MESSAGE_MAP()
+};
