@@ -173,6 +173,10 @@ TEST_F(RegTool, ReadOnlyStateDirectoryRefusesChanges) {
   ChildOptions options;
   options.asUnprivileged = true;
   ChildResult read = RunChild(BinaryDir() + "/reg", {"query", "HKLM\\Software\\RO", "/v", "V"}, options);
+  if (!read.skipped.empty()) {
+    chmod(dir_.path().c_str(), 0700);
+    GTEST_SKIP() << read.skipped;
+  }
   EXPECT_EQ(read.exitCode, 0) << read.err;
   EXPECT_NE(read.out.find("V    REG_DWORD    0x7"), std::string::npos) << read.out;
   ChildResult write = RunChild(BinaryDir() + "/reg", {"add", "HKLM\\Software\\RO", "/v", "V", "/d", "x", "/f"}, options);
