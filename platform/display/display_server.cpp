@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/display/desktop.h"
 #include "platform/windows/display_link.h"
 
 namespace display {
@@ -51,6 +52,7 @@ class Server : public display_link::Listener, public InputSink {
     display_link::SetScreenSize(pixels);
     dirty_ = true;
   }
+  void Redraw() override { dirty_ = true; }
 
  private:
   enum class State { kStarting, kRunning, kFailed, kStopping, kStopped };
@@ -87,22 +89,8 @@ class Server : public display_link::Listener, public InputSink {
   }
 
   void Compose() {
-    SIZE size = display_->ScreenSize();
-    if (screen_ == nullptr) screen_ = std::make_unique<gdi::Surface>(size.cx, size.cy, GetSysColor(COLOR_BACKGROUND));
-    screen_->Resize(size.cx, size.cy, GetSysColor(COLOR_BACKGROUND));
-    RECT all{0, 0, size.cx, size.cy};
-    gdi::Pixel desktop;
-    desktop.color = GetSysColor(COLOR_BACKGROUND);
-    for (int y = 0; y < all.bottom; ++y)
-      for (int x = 0; x < all.right; ++x) screen_->at(x, y) = desktop;
     Frame frame;
-    frame.waitCursor = GetCursor() == LoadCursor(nullptr, IDC_WAIT);
-    for (auto& view : display_link::SnapshotTopLevel()) {
-      std::lock_guard<std::recursive_mutex> lock(view.surface->mutex);
-      screen_->CopyFrom(*view.surface, 0, 0, view.surface->width(), view.surface->height(), view.rect.left,
-                        view.rect.top);
-      frame.windows.push_back(FrameWindow{view.hwnd, view.rect, view.active});
-    }
+    ComposeDesktop(display_->ScreenSize(), screen_, &frame);
     display_->Present(*screen_, frame);
   }
 

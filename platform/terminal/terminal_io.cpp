@@ -49,6 +49,10 @@ void OnResize(int) {
   errno = saved;
 }
 
+// After a suspend the terminal holds the shell's picture: redraw all, as
+// after a resize (the size may well have changed meanwhile too).
+void OnResumed() { OnResize(SIGCONT); }
+
 long long NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -157,6 +161,7 @@ bool TerminalIo::Start(std::string* error) {
   sigaction(SIGWINCH, &resize, &state_->previousResize);
 
   ArmTerminalRestore(STDIN_FILENO, state_->shellModes, "");
+  SetTerminalSuspend(state_->shellModes, "", &OnResumed);
   state_->screen = newterm(nullptr, stdout, stdin);
   if (state_->screen == nullptr) {
     DisarmTerminalRestore();
@@ -183,6 +188,9 @@ bool TerminalIo::Start(std::string* error) {
   }
   restore += TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
   SetTerminalRestoreSequence(restore);
+  termios programModes;
+  tcgetattr(STDIN_FILENO, &programModes);
+  SetTerminalSuspend(programModes, TerminfoString("smcup") + (mouse_ ? kMouseOn : ""), &OnResumed);
   ApplySize();
   return true;
 }
@@ -212,7 +220,10 @@ void TerminalIo::ApplySize() {
   Invalidate();
 }
 
-void TerminalIo::Invalidate() { frontValid_ = false; }
+void TerminalIo::Invalidate() {
+  frontValid_ = false;
+  if (state_) state_->cursorVisible = -1;
+}
 
 int TerminalIo::PaletteIndex(uint32_t rgb) {
   if (rgb == kDefaultColor) return -1;
