@@ -127,6 +127,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate* t, HWND
     if (c != nullptr && item.textResourceId != 0)
       SendMessage(c, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(instance, MAKEINTRESOURCE(item.textResourceId))), 0);
   }
+  wm::FitLabelsToRoom(dialog);
   HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
   if (SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) != 0 && IsWindow(dialog)) {
     // The dialog manager's default focus: the first tab stop.

@@ -98,5 +98,8 @@ HWND NextPaintWindow(DWORD thread);
 
 // Dialog manager hook (dialog.cpp): remembers the control that gets the focus.
 void NoteDialogFocus(HWND control);
+// Widens a new dialog's labels whose text is longer than they are into the
+// free space to their right (dialog_labels.cpp).
+void FitLabelsToRoom(HWND dialog);
 
 }  // namespace wm

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/child_process.h"
 #include "tests/support/temp_state_dir.h"
 
@@ -111,7 +113,14 @@ std::string TmuxScreen::Format(const std::string& format) {
 int TmuxScreen::WaitExit(int timeoutMs) {
   long long deadline = NowMs() + timeoutMs;
   for (;;) {
-    if (Format("#{pane_dead}") == "1") return std::atoi(Format("#{pane_dead_status}").c_str());
+    // "status signal": tmux may see the terminal close before it has
+    // collected the program's status, which then follows.
+    std::string dead = Format("#{pane_dead_status} #{pane_dead_signal}");
+    if (dead.size() > 1 && dead[0] != ' ') return std::atoi(dead.c_str());
+    if (dead.size() > 1) {
+      ADD_FAILURE() << "the program ended by signal " << dead.substr(1);
+      return -1;
+    }
     if (NowMs() >= deadline) return -1;
     usleep(20 * 1000);
   }

@@ -36,8 +36,8 @@ class TmuxScreen {
   void Resize(int columns, int rows);
   // A tmux format evaluated for the pane: "#{alternate_on}", "#{pane_tty}" ...
   std::string Format(const std::string& format);
-  // The exit code of the program once it has ended; -1 while it runs or
-  // when `timeoutMs` passes first.
+  // The exit code of the program once it has ended; -1 when `timeoutMs`
+  // passes first or a signal ended it (a failure of the test then).
   int WaitExit(int timeoutMs);
 
  private:

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/codepage.h"
 #include "platform/controls/commctrl.h"
 #include "platform/terminal_display/screen_composer.h"
 #include "tools/dlgtest/dialog_runner.h"
@@ -124,6 +125,21 @@ TEST(TerminalRendering, ProgressDialogWithOneBarAtHalf) {
 
 TEST(TerminalRendering, ProgressDialogWithBothBars) {
   ExpectSnapshot("67_both_bars_86x24", RenderDialogOnTerminal(Template(67), &BothBars, 86, 24));
+}
+
+TEST(TerminalRendering, EveryLabelIsWholeFromEightySixColumnsAndACutOneShowsIt) {
+  const DialogTemplate& dialog = Template(30005);
+  for (int columns : {86, 100, 132}) {
+    SCOPED_TRACE(columns);
+    std::string text = TrimmedText(RenderDialogOnTerminal(dialog, nullptr, columns, 30));
+    for (const DialogItemTemplate& item : dialog.items)
+      EXPECT_NE(text.find(WideToUtf8(item.text)), std::string::npos) << WideToUtf8(item.text) << " in\n" << text;
+    EXPECT_EQ(text.find("…"), std::string::npos) << text;
+  }
+  // Squeezed: the two longest labels are cut, and say so.
+  std::string text = TrimmedText(RenderDialogOnTerminal(dialog, nullptr, 80, 24));
+  EXPECT_NE(text.find("Log detailed debugging informati…"), std::string::npos) << text;
+  EXPECT_NE(text.find("Block remote input on local acti…"), std::string::npos) << text;
 }
 
 TEST(TerminalRendering, SnapshotIsTheDialogAloneAtSixByThirteenPixels) {
