@@ -79,6 +79,8 @@ class Display {
   virtual void Wake() = 0;
   // Gives the device back (restores the terminal). Last call.
   virtual void Close() = 0;
+  // Rings the bell (or flashes) once, for a refused key; nothing by default.
+  virtual void Bell() {}
 };
 
 }  // namespace display

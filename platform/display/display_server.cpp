@@ -42,6 +42,10 @@ class Server : public display_link::Listener, public InputSink {
     dirty_ = true;
     display_->Wake();
   }
+  void Bell() override {
+    bell_ = true;
+    display_->Wake();
+  }
 
   // InputSink: any thread.
   void Key(UINT vk, bool down) override { display_link::RouteKey(vk, down); }
@@ -77,6 +81,7 @@ class Server : public display_link::Listener, public InputSink {
         if (state_ == State::kStopping) break;
       }
       if (dirty_.exchange(false) && display_->WantsFrames()) Compose();
+      if (bell_.exchange(false)) display_->Bell();
       display_->WaitForInput(dirty_ ? 0 : 200);
     }
     display_link::SetListener(nullptr);
@@ -100,6 +105,7 @@ class Server : public display_link::Listener, public InputSink {
   State state_ = State::kStarting;
   std::string openError_;
   std::atomic<bool> dirty_{true};
+  std::atomic<bool> bell_{false};
   std::unique_ptr<gdi::Surface> screen_;
 };
 

@@ -112,6 +112,7 @@ struct TerminalIo::State {
   std::unordered_map<uint64_t, int> pairs;
   int cursorVisible = -1;
   int escapeWaitedMs = 0;
+  std::string bell;  // what rings the bell (or flashes the screen)
 };
 
 std::unique_ptr<TerminalIo> TerminalIo::Open(std::string* error) {
@@ -188,6 +189,8 @@ bool TerminalIo::Start(std::string* error) {
   }
   restore += TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
   SetTerminalRestoreSequence(restore);
+  state_->bell = TerminfoString("bel");
+  if (state_->bell.empty()) state_->bell = TerminfoString("flash");
   termios programModes;
   tcgetattr(STDIN_FILENO, &programModes);
   SetTerminalSuspend(programModes, TerminfoString("smcup") + (mouse_ ? kMouseOn : ""), &OnResumed);
@@ -298,6 +301,13 @@ void TerminalIo::Present(const CellScreen& screen, int cursorColumn, int cursorR
   if (showCursor) wmove(stdscr, cursorRow, cursorColumn);
   wnoutrefresh(stdscr);
   doupdate();
+}
+
+void TerminalIo::Bell() {
+  if (!active_) return;
+  if (state_->bell.empty()) return;
+  fflush(stdout);
+  WriteAllToFd(STDOUT_FILENO, state_->bell.data(), state_->bell.size());
 }
 
 void TerminalIo::Wake() {

@@ -54,6 +54,9 @@ class TerminalIo {
   WaitResult Wait(int timeoutMs, std::vector<TermEvent>& events);
   void Wake();
 
+  // The terminal's bell, or its visible flash when it has no bell.
+  void Bell();
+
   // Gives the terminal back (also done by the destructor). Idempotent.
   void Restore();
 

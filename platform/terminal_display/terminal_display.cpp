@@ -70,6 +70,10 @@ void TerminalDisplay::Wake() {
   if (io_) io_->Wake();
 }
 
+void TerminalDisplay::Bell() {
+  if (io_) io_->Bell();
+}
+
 void TerminalDisplay::Close() {
   if (io_) io_->Restore();
 }

@@ -38,6 +38,15 @@ void NotifyChanged() {
   if (listener != nullptr) listener->WindowsChanged();
 }
 
+void RingBell() {
+  display_link::Listener* listener;
+  {
+    std::lock_guard<std::mutex> lock(Screen().mutex);
+    listener = Screen().listener;
+  }
+  if (listener != nullptr) listener->Bell();
+}
+
 SIZE ScreenSize() {
   std::lock_guard<std::mutex> lock(Screen().mutex);
   return Screen().size;
@@ -354,5 +363,10 @@ BOOL GetVersionEx(OSVERSIONINFO* info) {
   info->dwBuildNumber = 0;
   info->dwPlatformId = 3;  // the embedded platform family
   info->szCSDVersion[0] = 0;
+  return TRUE;
+}
+
+BOOL MessageBeep(UINT) {
+  wm::RingBell();
   return TRUE;
 }

@@ -204,4 +204,4 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+

@@ -81,6 +81,8 @@ WndPtr TopOf(const WndPtr& w);
 
 // Notifies the display side that something on screen may have changed.
 void NotifyChanged();
+// Passes a request for a sound on to the display side.
+void RingBell();
 SIZE ScreenSize();
 
 // Calls the window procedure on this thread, no lock held.

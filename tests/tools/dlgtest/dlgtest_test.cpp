@@ -79,6 +79,27 @@ TEST(Dlgtest, EnterAndEscapeEndTheDialogWithItsResult) {
   }
 }
 
+TEST(Dlgtest, ARefusedKeyRingsTheBell) {
+  PtySession pty;
+  ASSERT_TRUE(pty.StartProgram(86, 24, {DLGTEST_PATH, kScript, "30005"}));
+  ASSERT_TRUE(pty.WaitForOutput("Enable file transfers", kWaitMs)) << pty.output();
+  // Tab to the digits-only time-out field.
+  for (int i = 0; i < 5; ++i) {
+    size_t seen = pty.output().size();
+    pty.Write("\t");
+    ASSERT_TRUE(pty.WaitForMoreOutput(seen, kWaitMs));
+  }
+  size_t seen = pty.output().size();
+  pty.Write("7");
+  ASSERT_TRUE(pty.WaitForOutput("7", kWaitMs, seen));
+  EXPECT_EQ(pty.output().find('\a', seen), std::string::npos);
+  seen = pty.output().size();
+  pty.Write("x");
+  EXPECT_TRUE(pty.WaitForOutput("\a", kWaitMs, seen)) << testing::PrintToString(pty.output().substr(seen));
+  pty.Write("\x1b");
+  EXPECT_EQ(ExitCode(pty.WaitExit(kWaitMs)), 2) << pty.output();
+}
+
 // The cell (zero-based column and row) where `word` first shows in the
 // golden picture of the dialog at 86 x 24.
 bool FindInGolden(const std::string& word, int* column, int* row) {
@@ -124,6 +145,14 @@ TEST(Dlgtest, ResizingRedrawsAndATooSmallTerminalSaysSo) {
   ASSERT_TRUE(pty.WaitForOutput("Enable file transfers", kWaitMs, seen)) << pty.output().substr(seen);
   pty.Write("\r");
   EXPECT_EQ(ExitCode(pty.WaitExit(kWaitMs)), 1) << pty.output();
+}
+
+TEST(Dlgtest, ATooSmallTerminalSaysHowToLeaveAndEscapeDoes) {
+  PtySession pty;
+  ASSERT_TRUE(pty.StartProgram(50, 20, {DLGTEST_PATH, kScript, "30005"}));
+  ASSERT_TRUE(pty.WaitForOutput("Escape", kWaitMs)) << pty.output();
+  pty.Write("\x1b");
+  EXPECT_EQ(ExitCode(pty.WaitExit(kWaitMs)), 2) << pty.output();
 }
 
 TEST(Dlgtest, SnapshotPrintsPlainTextAndExitsWithZero) {
