@@ -312,9 +312,11 @@ HWND WindowFromPoint(POINT p) {
       HWND hit = nullptr;
       for (HWND c : cw->children) {
         WndPtr x = Get(c, false);
-        // Group boxes are frames, not targets: look through them.
+        // Group boxes are frames and labels are text, not targets: look
+        // through them (a label's empty end may lie over a button).
         if (x == nullptr || !x->visibleFlag() || !PtInRect(&x->rect, local)) continue;
         if (x->cls->name == u"Button" && (x->style & BS_TYPEMASK) == BS_GROUPBOX) continue;
+        if (CString(x->cls->name.c_str()).CompareNoCase(u"Static") == 0 && !(x->style & SS_NOTIFY)) continue;
         hit = c;
         break;
       }

@@ -55,4 +55,24 @@ TEST_F(DialogLabelsTest, LabelsTakeFreeRoomToTheirRightAndShowWhereTheyAreCut) {
   EXPECT_EQ(IsDlgButtonChecked(dialog_, 10), BST_CHECKED);
 }
 
+TEST_F(DialogLabelsTest, AButtonUnderALabelsEmptyEndShowsWholeAndTakesItsClicks) {
+  // As in the progress template: the label comes first (on top) and reaches
+  // over the button's lower half.
+  Open({
+      Item(1, u"Static", SS_LEFT, 5, 7, 150, 8, u"Progress:"),
+      Item(2, u"Button", BS_PUSHBUTTON | WS_TABSTOP, 70, 1, 50, 14, u"Cancel"),
+  });
+  EXPECT_EQ(Painted(Item(2)), u"Cancel");
+  EXPECT_EQ(Painted(Item(1)).substr(0, 9), u"Progress:");
+  // A click where the label's empty end lies over the button.
+  RECT r;
+  GetWindowRect(Item(2), &r);
+  POINT p{(r.left + r.right) / 2, r.bottom - 2};
+  display_link::RouteMouse(p, true);
+  display_link::RouteMouse(p, false);
+  Pump();
+  EXPECT_EQ(commands_, (std::vector<Command>{{2, BN_CLICKED, 0}}));
+  EXPECT_EQ(GetFocus(), Item(2));
+}
+
 }  // namespace
