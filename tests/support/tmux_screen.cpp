@@ -71,6 +71,11 @@ bool TmuxScreen::Start(int columns, int rows, const std::vector<std::string>& ar
     args.push_back("-e");
     args.push_back(std::string("DEVICE_STATE_DIR=") + state);
   }
+  // tmux does not always learn a program's exit status (the terminal may
+  // close first), so a shell around it writes the status to a file.
+  args.insert(args.end(), {"/bin/sh", "-c", "\"$@\"; echo $? > " + dir_ + "/status.tmp && mv " + dir_ +
+                                                "/status.tmp " + dir_ + "/status",
+                           "sh"});
   args.insert(args.end(), argv.begin(), argv.end());
   int status = -1;
   Run(args, &status);
@@ -113,13 +118,12 @@ std::string TmuxScreen::Format(const std::string& format) {
 int TmuxScreen::WaitExit(int timeoutMs) {
   long long deadline = NowMs() + timeoutMs;
   for (;;) {
-    // "status signal": tmux may see the terminal close before it has
-    // collected the program's status, which then follows.
-    std::string dead = Format("#{pane_dead_status} #{pane_dead_signal}");
-    if (dead.size() > 1 && dead[0] != ' ') return std::atoi(dead.c_str());
-    if (dead.size() > 1) {
-      ADD_FAILURE() << "the program ended by signal " << dead.substr(1);
-      return -1;
+    std::ifstream in(dir_ + "/status");
+    int status = -1;
+    if (in >> status) {
+      // The shell reports a signal as 128 + its number.
+      if (status > 128) ADD_FAILURE() << "the program ended by signal " << status - 128;
+      return status > 128 ? -1 : status;
     }
     if (NowMs() >= deadline) return -1;
     usleep(20 * 1000);

@@ -18,9 +18,8 @@ class TmuxScreen {
   TmuxScreen(const TmuxScreen&) = delete;
   TmuxScreen& operator=(const TmuxScreen&) = delete;
 
-  // Runs `argv` (no shell) in a window of `columns` x `rows`; `env` holds
-  // extra "NAME=value" settings. The window stays after the program ends,
-  // so its exit code can be read.
+  // Runs `argv` in a window of `columns` x `rows`; `env` holds extra
+  // "NAME=value" settings. The window stays after the program ends.
   bool Start(int columns, int rows, const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
   // The screen's text, one line per row, trailing blanks removed.
