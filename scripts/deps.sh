@@ -3,7 +3,7 @@
 # installs what is missing; otherwise it names the packages and fails.
 set -euo pipefail
 
-packages=(cmake g++ make libsqlite3-dev libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev ccache)
+packages=(cmake g++ make libsqlite3-dev libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev ccache tmux)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -113,13 +113,16 @@ void Paint(HWND hwnd, ButtonState* s) {
                           : s->check == BST_INDETERMINATE ? u"\u229F"
                                                           : u"\u2610";
       int y = (r.bottom - GDI_CHAR_HEIGHT) / 2;
-      TextOut(dc, 0, y, mark, 1);
+      // The mark, the blank after it and the text make one line of text, so
+      // a cell display keeps them together.
+      const WCHAR markAndGap[3] = {mark[0], u' ', 0};
+      TextOut(dc, 0, y, markAndGap, 2);
       if (s->focused) {
         SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       }
       RECT t{2 * GDI_CHAR_WIDTH, r.top, r.right, r.bottom};
-      DrawText(dc, text, text.GetLength(), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      DrawText(dc, text, text.GetLength(), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
       break;
     }
     case Kind::kGroup: {

@@ -26,7 +26,7 @@ void Paint(HWND hwnd, StaticState* s) {
   } else {
     CString text = InternalGetWindowText(hwnd);
     if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    UINT format = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+    UINT format = (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) | DT_END_ELLIPSIS;
     if (type != SS_LEFTNOWORDWRAP) format |= DT_WORDBREAK;
     if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
     DrawText(dc, text, text.GetLength(), &r, format);

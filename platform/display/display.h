@@ -38,6 +38,9 @@ class InputSink {
   virtual void Close() = 0;
   // The screen has a new size in pixels (a terminal was resized).
   virtual void Resized(SIZE pixels) = 0;
+  // The display lost its picture (Ctrl+L, a terminal taken back after a
+  // suspend): compose and present the whole screen again.
+  virtual void Redraw() = 0;
 };
 
 // One visible top-level window of the composed frame, bottom-most first.
@@ -50,6 +53,9 @@ struct FrameWindow {
 struct Frame {
   std::vector<FrameWindow> windows;
   bool waitCursor = false;
+  // The screen pixel shown by the composed surface's top-left pixel: the
+  // surface reaches past the screen where a window does.
+  POINT origin{0, 0};
 };
 
 class Display {
@@ -73,6 +79,8 @@ class Display {
   virtual void Wake() = 0;
   // Gives the device back (restores the terminal). Last call.
   virtual void Close() = 0;
+  // Rings the bell (or flashes) once, for a refused key; nothing by default.
+  virtual void Bell() {}
 };
 
 }  // namespace display

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/display/desktop.h"
 #include "platform/windows/display_link.h"
 
 namespace display {
@@ -41,6 +42,10 @@ class Server : public display_link::Listener, public InputSink {
     dirty_ = true;
     display_->Wake();
   }
+  void Bell() override {
+    bell_ = true;
+    display_->Wake();
+  }
 
   // InputSink: any thread.
   void Key(UINT vk, bool down) override { display_link::RouteKey(vk, down); }
@@ -51,6 +56,7 @@ class Server : public display_link::Listener, public InputSink {
     display_link::SetScreenSize(pixels);
     dirty_ = true;
   }
+  void Redraw() override { dirty_ = true; }
 
  private:
   enum class State { kStarting, kRunning, kFailed, kStopping, kStopped };
@@ -75,6 +81,7 @@ class Server : public display_link::Listener, public InputSink {
         if (state_ == State::kStopping) break;
       }
       if (dirty_.exchange(false) && display_->WantsFrames()) Compose();
+      if (bell_.exchange(false)) display_->Bell();
       display_->WaitForInput(dirty_ ? 0 : 200);
     }
     display_link::SetListener(nullptr);
@@ -87,22 +94,8 @@ class Server : public display_link::Listener, public InputSink {
   }
 
   void Compose() {
-    SIZE size = display_->ScreenSize();
-    if (screen_ == nullptr) screen_ = std::make_unique<gdi::Surface>(size.cx, size.cy, GetSysColor(COLOR_BACKGROUND));
-    screen_->Resize(size.cx, size.cy, GetSysColor(COLOR_BACKGROUND));
-    RECT all{0, 0, size.cx, size.cy};
-    gdi::Pixel desktop;
-    desktop.color = GetSysColor(COLOR_BACKGROUND);
-    for (int y = 0; y < all.bottom; ++y)
-      for (int x = 0; x < all.right; ++x) screen_->at(x, y) = desktop;
     Frame frame;
-    frame.waitCursor = GetCursor() == LoadCursor(nullptr, IDC_WAIT);
-    for (auto& view : display_link::SnapshotTopLevel()) {
-      std::lock_guard<std::recursive_mutex> lock(view.surface->mutex);
-      screen_->CopyFrom(*view.surface, 0, 0, view.surface->width(), view.surface->height(), view.rect.left,
-                        view.rect.top);
-      frame.windows.push_back(FrameWindow{view.hwnd, view.rect, view.active});
-    }
+    ComposeDesktop(display_->ScreenSize(), screen_, &frame);
     display_->Present(*screen_, frame);
   }
 
@@ -112,6 +105,7 @@ class Server : public display_link::Listener, public InputSink {
   State state_ = State::kStarting;
   std::string openError_;
   std::atomic<bool> dirty_{true};
+  std::atomic<bool> bell_{false};
   std::unique_ptr<gdi::Surface> screen_;
 };
 

@@ -32,7 +32,7 @@ bool ChooseDisplay(const char* setting, bool terminal, std::string* name, std::s
   *name = setting != nullptr ? setting : "";
   if (name->empty()) {
     if (!terminal) {
-      *error = "no display: run it in a terminal or set DEVICE_DISPLAY=headless";
+      *error = "no display: standard input and output are not a terminal; run it in one";
       return false;
     }
     *name = "terminal";
@@ -40,7 +40,7 @@ bool ChooseDisplay(const char* setting, bool terminal, std::string* name, std::s
   std::lock_guard<std::mutex> lock(Mutex());
   if (Factories().count(*name)) return true;
   if (*name == "terminal")
-    *error = "no display: the terminal display is not available in this build; set DEVICE_DISPLAY=headless";
+    *error = "no display: the terminal display is not available in this build";
   else
     *error = "no display: DEVICE_DISPLAY must be 'terminal' or 'headless', not '" + *name + "'";
   return false;

@@ -121,6 +121,26 @@ std::vector<std::u16string> BreakLines(const std::u16string& text, UINT format, 
   return lines;
 }
 
+// Text cut by the rectangle shows that it is: the last line that fits ends
+// in "…" when characters of it, or further lines, would not show. A
+// character shows when its cell starts inside the rectangle.
+void EndWithEllipsis(std::vector<std::u16string>& lines, UINT format, const RECT& rect) {
+  const int width = rect.right - rect.left;
+  if (width <= 0 || lines.empty()) return;
+  // Left-aligned text shows every character whose cell starts inside;
+  // centred or right-aligned text must fit whole, or its start is lost.
+  bool left = !(format & (DT_CENTER | DT_RIGHT));
+  size_t fits = static_cast<size_t>(left ? (width + GDI_CHAR_WIDTH - 1) / GDI_CHAR_WIDTH : width / GDI_CHAR_WIDTH);
+  if (fits == 0) return;
+  size_t rows = (format & DT_SINGLELINE) ? 1 : std::max<size_t>(1, (rect.bottom - rect.top) / GDI_CHAR_HEIGHT);
+  bool cut = lines.size() > rows;
+  if (cut) lines.resize(rows);
+  std::u16string& last = lines.back();
+  if (!cut && last.size() <= fits) return;
+  if (last.size() >= fits) last.resize(fits - 1);
+  last += u'\u2026';
+}
+
 }  // namespace
 
 COLORREF GetSysColor(int index) { return index >= 0 && index < kSysColorCount ? kSysColors[index] : 0; }
@@ -356,6 +376,7 @@ int DrawText(HDC h, LPCWSTR text, int count, RECT* rect, UINT format) {
   std::u16string s = count < 0 ? std::u16string(text) : std::u16string(text, static_cast<size_t>(count));
   if (!(format & DT_NOPREFIX)) s = StripPrefix(s);
   auto lines = BreakLines(s, format, rect->right - rect->left);
+  if ((format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT)) EndWithEllipsis(lines, format, *rect);
   int height = static_cast<int>(lines.size()) * GDI_CHAR_HEIGHT;
   if (format & DT_CALCRECT) {
     size_t widest = 0;

@@ -13,6 +13,10 @@ struct CellInfo {
   bool vertical = false;
   // Line pixels on the cell's borders: where a line leaves it for a neighbour.
   bool hAtLeft = false, hAtRight = false, vAtTop = false, vAtBottom = false;
+  // A vertical line through the cell's middle pixel row: a border that runs
+  // through the cell, not one that only reaches into its top or bottom (the
+  // edge of a window beneath, above a caption drawn over it).
+  bool verticalThrough = false;
   bool blocksText = false;  // shows a line character with a vertical part
   bool text = false;        // a character is drawn at this cell's place
 };
@@ -123,6 +127,7 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
             cell.hAtRight |= ph && px == px1 - 1;
             cell.vAtTop |= pv && py == py0;
             cell.vAtBottom |= pv && py == py1 - 1;
+            cell.verticalThrough |= pv && py == (py0 + py1) / 2;
           }
           if (p.ch != 0) anchors.push_back({px, py, p.ch, p.textColor, 0});
         }
@@ -198,20 +203,43 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
       int gap = anchors[i].x - previousEndX >= kCellPixelWidth ? 1 : 0;
       start = std::max(start, previousEndColumn + 1 + gap);
     }
-    int placedEnd = start - 1;
     // The next run on this row starts where this one must stop.
     int limit = c1 + 1;
     if (end < anchors.size() && rowOf(anchors[end]) == row) limit = std::min(limit, naturalColumn(anchors[end]));
+    // Whether the run's k-th character can stand in `column`: grown text
+    // may cover blanks and horizontal rules, not borders.
+    // A character whose box only reaches into a cell with a border in it
+    // (drawn a few pixels to the right of a cell's start) does not own it.
+    auto stands = [&](size_t k, int column) {
+      bool own = column == naturalColumn(anchors[k]) &&
+                 (column == mapping.ColumnOf(x + anchors[k].x) || !info(column, row).verticalThrough);
+      return column <= c1 && (own || (column < limit && !info(column, row).blocksText));
+    };
+    auto placeable = [&](int from) {
+      size_t k = i;
+      while (k < end && stands(k, from + static_cast<int>(k - i))) ++k;
+      return k - i;
+    };
+    // A run cut short may begin one cell earlier, in the cell where its first
+    // character's box begins, when that cell is free: a label drawn a few
+    // pixels into a cell then keeps that cell.
+    int first = mapping.ColumnOf(x + anchors[i].x);
+    if (first == start - 1 && first >= c0 && row >= r0 && row <= r1 && placeable(start) < end - i &&
+        (row != previousRow || first > previousEndColumn + 1) && !info(first, row).text &&
+        !info(first, row).horizontal && !info(first, row).vertical && placeable(first) > placeable(start))
+      start = first;
+    int placedEnd = start - 1;
+    bool cut = false;
     for (size_t k = i; k < end; ++k) {
       int column = start + static_cast<int>(k - i);
-      bool own = column == naturalColumn(anchors[k]);
       if (row < r0 || row > r1 || column < c0) continue;
-      // Grown text may cover blanks and horizontal rules, not borders.
-      if (!own && (column >= limit || (column <= c1 && info(column, row).blocksText))) break;
-      if (column > c1) break;
+      cut = !stands(k, column);
+      if (cut) break;
       screen.Set(column, row, Cell{anchors[k].ch, anchors[k].color, anchors[k].bg, 0});
       placedEnd = column;
     }
+    // A text cut short shows that it is.
+    if (cut && placedEnd >= start) screen.at(placedEnd, row).ch = U'\u2026';
     previousRow = row;
     previousEndColumn = placedEnd;
     previousEndX = anchors[end - 1].x + kCellPixelWidth;

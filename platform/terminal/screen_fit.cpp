@@ -48,7 +48,7 @@ std::string TooSmallMessage(int columns, int rows, int minColumns, int minRows) 
   std::ostringstream s;
   s << "The terminal is too small: it has " << columns << " x " << rows
     << " characters and the window needs at least " << minColumns << " x " << minRows
-    << ". Please enlarge the terminal.";
+    << ". Enlarge the terminal, or press Escape to cancel.";
   return s.str();
 }
 

@@ -51,6 +51,7 @@ int WidestPixelsFor(int columns);
 CellFit FitToTerminal(int width, int height, int extraColumns, int extraRows, int columns, int rows);
 
 // Replaces the screen's content with a plain message that the terminal is too
-// small, naming its size and the size needed, wrapped to the screen width.
+// small, naming its size and the size needed and how to leave (Escape still
+// reaches the window), wrapped to the screen width.
 void DrawTooSmallNotice(CellScreen& screen, int minColumns, int minRows);
 std::string TooSmallMessage(int columns, int rows, int minColumns, int minRows);

@@ -49,6 +49,10 @@ void OnResize(int) {
   errno = saved;
 }
 
+// After a suspend the terminal holds the shell's picture: redraw all, as
+// after a resize (the size may well have changed meanwhile too).
+void OnResumed() { OnResize(SIGCONT); }
+
 long long NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -108,6 +112,7 @@ struct TerminalIo::State {
   std::unordered_map<uint64_t, int> pairs;
   int cursorVisible = -1;
   int escapeWaitedMs = 0;
+  std::string bell;  // what rings the bell (or flashes the screen)
 };
 
 std::unique_ptr<TerminalIo> TerminalIo::Open(std::string* error) {
@@ -157,6 +162,7 @@ bool TerminalIo::Start(std::string* error) {
   sigaction(SIGWINCH, &resize, &state_->previousResize);
 
   ArmTerminalRestore(STDIN_FILENO, state_->shellModes, "");
+  SetTerminalSuspend(state_->shellModes, "", &OnResumed);
   state_->screen = newterm(nullptr, stdout, stdin);
   if (state_->screen == nullptr) {
     DisarmTerminalRestore();
@@ -183,6 +189,11 @@ bool TerminalIo::Start(std::string* error) {
   }
   restore += TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmcup");
   SetTerminalRestoreSequence(restore);
+  state_->bell = TerminfoString("bel");
+  if (state_->bell.empty()) state_->bell = TerminfoString("flash");
+  termios programModes;
+  tcgetattr(STDIN_FILENO, &programModes);
+  SetTerminalSuspend(programModes, TerminfoString("smcup") + (mouse_ ? kMouseOn : ""), &OnResumed);
   ApplySize();
   return true;
 }
@@ -212,7 +223,10 @@ void TerminalIo::ApplySize() {
   Invalidate();
 }
 
-void TerminalIo::Invalidate() { frontValid_ = false; }
+void TerminalIo::Invalidate() {
+  frontValid_ = false;
+  if (state_) state_->cursorVisible = -1;
+}
 
 int TerminalIo::PaletteIndex(uint32_t rgb) {
   if (rgb == kDefaultColor) return -1;
@@ -287,6 +301,13 @@ void TerminalIo::Present(const CellScreen& screen, int cursorColumn, int cursorR
   if (showCursor) wmove(stdscr, cursorRow, cursorColumn);
   wnoutrefresh(stdscr);
   doupdate();
+}
+
+void TerminalIo::Bell() {
+  if (!active_) return;
+  if (state_->bell.empty()) return;
+  fflush(stdout);
+  WriteAllToFd(STDOUT_FILENO, state_->bell.data(), state_->bell.size());
 }
 
 void TerminalIo::Wake() {

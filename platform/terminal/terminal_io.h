@@ -6,8 +6,12 @@
 // a wake-up pipe and the resize signal; the bytes go through TermKeyParser,
 // whose lone-Escape time-out is driven by poll() time-outs.
 //
-// One TerminalIo at a time per process. Present() and Wait() belong to one
-// thread (the display's); Wake() may be called from any thread.
+// Ctrl+Z (SIGTSTP) gives the terminal back as an exit does; when continued
+// the terminal is taken again and Wait() reports Resized, so everything is
+// drawn anew.
+//
+// One TerminalIo at a time per process. Present(), Bell() and Wait() belong
+// to one thread (the display's); Wake() may be called from any thread.
 #pragma once
 
 #include <atomic>
@@ -53,6 +57,9 @@ class TerminalIo {
   // waits only await resizes, Wake() and the time-out.
   WaitResult Wait(int timeoutMs, std::vector<TermEvent>& events);
   void Wake();
+
+  // The terminal's bell, or its visible flash when it has no bell.
+  void Bell();
 
   // Gives the terminal back (also done by the destructor). Idempotent.
   void Restore();

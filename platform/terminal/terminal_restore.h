@@ -29,6 +29,14 @@ void DisarmTerminalRestore();
 void RestoreTerminalNow();
 bool TerminalRestoreArmed();
 
+// Suspend (Ctrl+Z, SIGTSTP): while armed, the terminal is restored as for an
+// exit and the process stops; when it is continued (fg), the terminal gets
+// `programModes` and `resumeSequence` back (enter the alternate screen, mouse
+// reports on ...) and `onResume` runs, inside the signal handler, to have the
+// whole screen drawn again. Install before the terminal library starts, as
+// for the restore handlers. Removed by DisarmTerminalRestore().
+void SetTerminalSuspend(const termios& programModes, std::string_view resumeSequence, void (*onResume)());
+
 // Writes all `length` bytes to `fd`, retrying after interruptions; gives up
 // quietly on an error. Safe inside a signal handler.
 void WriteAllToFd(int fd, const char* data, size_t length);

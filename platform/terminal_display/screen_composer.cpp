@@ -13,7 +13,8 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 
-ComposedScreen ComposeScreen(const gdi::Surface& screen, const std::vector<RECT>& windows, CellScreen& cells) {
+ComposedScreen ComposeScreen(const gdi::Surface& screen, POINT origin, const std::vector<RECT>& windows,
+                             CellScreen& cells) {
   cells.Clear();
   ComposedScreen result;
   // The fit is for the windows whole, also where they reach past the screen.
@@ -39,12 +40,14 @@ ComposedScreen ComposeScreen(const gdi::Surface& screen, const std::vector<RECT>
   m.originY = bounds.top;
   m.column = (cells.columns() - m.scale.ColumnsFor(width)) / 2;
   m.row = (cells.rows() - m.scale.RowsFor(height)) / 2;
-  RECT shown{std::max<LONG>(bounds.left, 0), std::max<LONG>(bounds.top, 0),
-             std::min<LONG>(bounds.right, screen.width()), std::min<LONG>(bounds.bottom, screen.height())};
+  RECT shown{std::max<LONG>(bounds.left, origin.x), std::max<LONG>(bounds.top, origin.y),
+             std::min<LONG>(bounds.right, origin.x + screen.width()),
+             std::min<LONG>(bounds.bottom, origin.y + screen.height())};
   if (Empty(shown)) return result;
   // Parts of the bounding box no window covers show the desktop, as blanks.
   CellScreen composed(cells.columns(), cells.rows());
-  ComposePicture(SurfacePicture(screen, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top),
+  ComposePicture(SurfacePicture(screen, shown.left - origin.x, shown.top - origin.y, shown.right - shown.left,
+                                shown.bottom - shown.top),
                  shown.left, shown.top, m, composed);
   for (const RECT& w : windows) {
     int c0 = m.ColumnOf(w.left), c1 = m.ColumnOf(w.right - 1);

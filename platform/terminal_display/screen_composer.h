@@ -21,8 +21,10 @@ struct ComposedScreen {
 };
 
 // Replaces the cells with the part of `screen` that `windows` (screen
-// rectangles) cover. The caller holds what keeps `screen` unchanged.
-ComposedScreen ComposeScreen(const gdi::Surface& screen, const std::vector<RECT>& windows, CellScreen& cells);
+// rectangles) cover; `screen`'s top-left pixel is the screen pixel `origin`.
+// The caller holds what keeps `screen` unchanged.
+ComposedScreen ComposeScreen(const gdi::Surface& screen, POINT origin, const std::vector<RECT>& windows,
+                             CellScreen& cells);
 
 // One window's own surface at 6 x 13 pixels per cell, on cells just its size.
 CellScreen ComposeWindowAlone(const display_link::TopLevelView& window);

@@ -23,7 +23,7 @@ const CellScreen& TerminalDisplay::Compose(const gdi::Surface& screen, const Fra
   if (cells_.columns() != columns || cells_.rows() != rows) cells_.Resize(columns, rows);
   std::vector<RECT> rects;
   for (const FrameWindow& w : frame.windows) rects.push_back(w.rect);
-  layout_ = ComposeScreen(screen, rects, cells_);
+  layout_ = ComposeScreen(screen, frame.origin, rects, cells_);
   cursorColumn_ = cursorRow_ = -1;
   if (layout_.fits) FindCaretCell(frame, layout_, cells_, &cursorColumn_, &cursorRow_);
   if (frame.waitCursor) DrawBusyMark(cells_);
@@ -41,7 +41,16 @@ void TerminalDisplay::WaitForInput(int timeoutMs) {
   std::vector<TermEvent> events;
   switch (io_->Wait(timeoutMs, events)) {
     case TerminalIo::WaitResult::Input:
-      for (const TermEvent& e : events) DeliverInput(TranslateTermEvent(e, layout_), *input_);
+      for (const TermEvent& e : events) {
+        if (e.key == TermKey::Char && e.ch == U'l' && e.modifiers == kModCtrl) {
+          // Ctrl+L: the terminal's picture may be spoilt (another program
+          // wrote to it); forget it and draw every cell again.
+          io_->Invalidate();
+          input_->Redraw();
+          continue;
+        }
+        DeliverInput(TranslateTermEvent(e, layout_), *input_);
+      }
       break;
     case TerminalIo::WaitResult::Resized:
       input_->Resized(ScreenSize());
@@ -59,6 +68,10 @@ void TerminalDisplay::WaitForInput(int timeoutMs) {
 
 void TerminalDisplay::Wake() {
   if (io_) io_->Wake();
+}
+
+void TerminalDisplay::Bell() {
+  if (io_) io_->Bell();
 }
 
 void TerminalDisplay::Close() {

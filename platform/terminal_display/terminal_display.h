@@ -28,6 +28,7 @@ class TerminalDisplay : public Display {
   void WaitForInput(int timeoutMs) override;
   void Wake() override;
   void Close() override;
+  void Bell() override;
 
   // What Present() shows on a terminal of `columns` x `rows`, without a
   // terminal: the cells, and where the cursor goes ((-1, -1) for nowhere).

@@ -127,6 +127,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate* t, HWND
     if (c != nullptr && item.textResourceId != 0)
       SendMessage(c, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(instance, MAKEINTRESOURCE(item.textResourceId))), 0);
   }
+  wm::FitLabelsToRoom(dialog);
   HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
   if (SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) != 0 && IsWindow(dialog)) {
     // The dialog manager's default focus: the first tab stop.
@@ -285,6 +286,24 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+// The arrow keys: the focus goes to the next (or previous) control of the
+// focused control's group that can show it; labels and group boxes are
+// passed over. An automatic radio button that gets it this way is chosen.
+void MoveInGroup(HWND dialog, bool previous) {
+  HWND focus = GetFocus();
+  HWND next = GetNextDlgGroupItem(dialog, focus, previous);
+  const HWND firstSeen = next;
+  while (next != nullptr && next != focus && (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) {
+    next = GetNextDlgGroupItem(dialog, next, previous);
+    if (next == firstSeen) return;  // only labels besides the focus
+  }
+  if (next == nullptr || next == focus) return;
+  DialogSetFocus(next);
+  if ((GetWindowLong(next, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+      (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) && SendMessage(next, BM_GETCHECK, 0, 0) != BST_CHECKED)
+    SendMessage(next, BM_CLICK, 0, 0);
+}
+
 void ClickButton(HWND dialog, int id) {
   HWND button = GetDlgItem(dialog, id);
   if (button != nullptr && !IsWindowEnabled(button)) return;
@@ -333,10 +352,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       case VK_RIGHT:
       case VK_DOWN:
         if (code & DLGC_WANTARROWS) break;
-        {
-          HWND next = GetNextDlgGroupItem(dialog, GetFocus(), msg->wParam == VK_LEFT || msg->wParam == VK_UP);
-          if (next != nullptr) DialogSetFocus(next);
-        }
+        MoveInGroup(dialog, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
         return TRUE;
     }
   } else {

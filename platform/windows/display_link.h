@@ -17,6 +17,9 @@ class Listener {
  public:
   virtual ~Listener() = default;
   virtual void WindowsChanged() = 0;
+  // A window asked for a sound (MessageBeep: a refused key ...), which a
+  // display gives as the terminal's bell or a flash.
+  virtual void Bell() {}
 };
 void SetListener(Listener* listener);
 void SetScreenSize(SIZE size);

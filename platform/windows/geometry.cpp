@@ -38,6 +38,15 @@ void NotifyChanged() {
   if (listener != nullptr) listener->WindowsChanged();
 }
 
+void RingBell() {
+  display_link::Listener* listener;
+  {
+    std::lock_guard<std::mutex> lock(Screen().mutex);
+    listener = Screen().listener;
+  }
+  if (listener != nullptr) listener->Bell();
+}
+
 SIZE ScreenSize() {
   std::lock_guard<std::mutex> lock(Screen().mutex);
   return Screen().size;
@@ -303,9 +312,11 @@ HWND WindowFromPoint(POINT p) {
       HWND hit = nullptr;
       for (HWND c : cw->children) {
         WndPtr x = Get(c, false);
-        // Group boxes are frames, not targets: look through them.
+        // Group boxes are frames and labels are text, not targets: look
+        // through them (a label's empty end may lie over a button).
         if (x == nullptr || !x->visibleFlag() || !PtInRect(&x->rect, local)) continue;
         if (x->cls->name == u"Button" && (x->style & BS_TYPEMASK) == BS_GROUPBOX) continue;
+        if (CString(x->cls->name.c_str()).CompareNoCase(u"Static") == 0 && !(x->style & SS_NOTIFY)) continue;
         hit = c;
         break;
       }
@@ -354,5 +365,10 @@ BOOL GetVersionEx(OSVERSIONINFO* info) {
   info->dwBuildNumber = 0;
   info->dwPlatformId = 3;  // the embedded platform family
   info->szCSDVersion[0] = 0;
+  return TRUE;
+}
+
+BOOL MessageBeep(UINT) {
+  wm::RingBell();
   return TRUE;
 }

@@ -19,14 +19,59 @@ void MarkDirty(const WndPtr& w, bool erase) {
   }
 }
 
+// Labels and frames (static controls, group boxes) lie beneath the other
+// controls: a template may place a button over the empty end of a label,
+// and the button must still show whole and take its clicks as any other.
+bool Beneath(const Wnd& w) {
+  if (w.cls == nullptr) return false;
+  CString name(w.cls->name.c_str());
+  if (name.CompareNoCase(u"Static") == 0) return true;
+  return name.CompareNoCase(u"Button") == 0 && (w.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// Whether sibling `s` (at `sIndex` in the z-order, top first) paints over
+// `w` (at `wIndex`).
+bool PaintsOver(const Wnd& s, size_t sIndex, const Wnd& w, size_t wIndex) {
+  if (Beneath(s) != Beneath(w)) return Beneath(w);
+  return sIndex < wIndex;
+}
+
 HWND FindDirty(const WndPtr& w) {
   if (!w->visibleFlag() || w->destroying) return nullptr;
   if (w->needPaint) return w->handle;
-  // Bottom of the z-order first, so the top-most sibling paints last.
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
-    if (WndPtr c = Get(*it))
-      if (HWND h = FindDirty(c)) return h;
+  // Labels and frames first, then the others; each from the bottom of the
+  // z-order, so the top-most sibling paints last.
+  for (bool beneath : {true, false})
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+      if (WndPtr c = Get(*it))
+        if (Beneath(*c) == beneath)
+          if (HWND h = FindDirty(c)) return h;
   return nullptr;
+}
+
+// Siblings are not clipped from one another: after a control painted, those
+// that lie over it and overlap it paint again on top.
+void RepaintSiblingsOver(HWND hwnd) {
+  std::vector<DWORD> threads;
+  {
+    Guard g(Lock());
+    WndPtr w = Get(hwnd, false);
+    if (w == nullptr || !w->child()) return;
+    WndPtr parent = Get(w->parent, false);
+    if (parent == nullptr) return;
+    const std::vector<HWND>& siblings = parent->children;
+    size_t self = std::find(siblings.begin(), siblings.end(), hwnd) - siblings.begin();
+    for (size_t i = 0; i < siblings.size(); ++i) {
+      WndPtr s = i == self ? nullptr : Get(siblings[i], false);
+      RECT overlap;
+      if (s == nullptr || !s->visibleFlag() || !PaintsOver(*s, i, *w, self) ||
+          !IntersectRect(&overlap, &s->rect, &w->rect))
+        continue;
+      MarkDirty(s, false);
+      threads.push_back(s->thread);
+    }
+  }
+  for (DWORD t : threads) queue::WakeThread(t);
 }
 
 // Device context on the top-level window's surface for `w`'s client area
@@ -159,9 +204,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   return dc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (ps == nullptr) return FALSE;
   DeleteDC(ps->hdc);
+  RepaintSiblingsOver(hwnd);
   NotifyChanged();
   return TRUE;
 }
@@ -210,4 +256,4 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+

@@ -81,6 +81,8 @@ WndPtr TopOf(const WndPtr& w);
 
 // Notifies the display side that something on screen may have changed.
 void NotifyChanged();
+// Passes a request for a sound on to the display side.
+void RingBell();
 SIZE ScreenSize();
 
 // Calls the window procedure on this thread, no lock held.
@@ -98,5 +100,8 @@ HWND NextPaintWindow(DWORD thread);
 
 // Dialog manager hook (dialog.cpp): remembers the control that gets the focus.
 void NoteDialogFocus(HWND control);
+// Widens a new dialog's labels whose text is longer than they are into the
+// free space to their right (dialog_labels.cpp).
+void FitLabelsToRoom(HWND dialog);
 
 }  // namespace wm

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+
+#include "tests/support/temp_state_dir.h"
 
 namespace {
 
@@ -39,7 +44,11 @@ std::string BinaryDir() {
   return exe.substr(0, exe.find_last_of('/'));
 }
 
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
+namespace {
+
+// Runs `program` as it is, dropping to the unprivileged user when asked.
+ChildResult RunDirectly(const std::string& program, const std::vector<std::string>& args,
+                        const ChildOptions& options) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
@@ -92,6 +101,47 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     }
   }
   result.exitCode = WaitFor(pid);
+  return result;
+}
+
+// Why the unprivileged user cannot run `program` with the device state
+// directory of this process; empty when it can.
+std::string UnreachableForUnprivileged(const std::string& program) {
+  const char* state = getenv("DEVICE_STATE_DIR");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0) _exit(1);
+    if (access(program.c_str(), X_OK) != 0) _exit(2);
+    if (state != nullptr && access(state, X_OK) != 0) _exit(3);
+    _exit(0);
+  }
+  switch (WaitFor(pid)) {
+    case 0: return std::string();
+    case 1: return "cannot switch to uid 65534";
+    case 2: return "uid 65534 cannot run " + program + " (no directory it can enter)";
+    case 3: return "uid 65534 cannot reach the device state directory " + std::string(state);
+    default: return "cannot check what uid 65534 can reach";
+  }
+}
+
+}  // namespace
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
+  if (!options.asUnprivileged || geteuid() != 0) return RunDirectly(program, args, options);
+  std::string dir = (std::filesystem::temp_directory_path() / "quintara-exec-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  std::string copy = dir + program.substr(program.find_last_of('/'));
+  ChildResult result;
+  std::error_code failed;
+  if (chmod(dir.c_str(), 0755) != 0 || !std::filesystem::copy_file(program, copy, failed) ||
+      chmod(copy.c_str(), 0755) != 0) {
+    result.skipped = "cannot copy " + program + " to " + dir;
+  } else {
+    result.skipped = UnreachableForUnprivileged(copy);
+  }
+  if (result.skipped.empty()) result = RunDirectly(copy, args, options);
+  RemoveTree(dir);
   return result;
 }
 

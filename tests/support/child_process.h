@@ -12,13 +12,18 @@ std::string BinaryDir();
 
 struct ChildOptions {
   std::string input;           // fed on standard input, which is a pipe (never a terminal)
-  bool asUnprivileged = false;  // when run as root: drop to uid/gid 65534 first
+  // When run as root: drop to uid/gid 65534 first. That user runs a copy of
+  // the program, since the build may lie where only its owner may enter.
+  bool asUnprivileged = false;
 };
 
 struct ChildResult {
   int exitCode = -1;  // -1 when it did not exit normally
   std::string out;
   std::string err;
+  // Set when the program could not be run as asked (the unprivileged user
+  // cannot reach the device state directory): why, for the test to skip.
+  std::string skipped;
 };
 
 // Runs `program` with `args` to its end.

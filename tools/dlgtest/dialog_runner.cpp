@@ -1,6 +1,7 @@
 #include "tools/dlgtest/dialog_runner.h"
 
 #include "platform/controls/commctrl.h"
+#include "platform/display/desktop.h"
 #include "platform/terminal/screen_fit.h"
 #include "platform/terminal_display/terminal_display.h"
 #include "platform/terminal_display/screen_composer.h"
@@ -35,6 +36,8 @@ HWND OpenPainted(const DialogTemplate& dialog, void (*prepare)(HWND dialog)) {
   RegisterStandardControls();
   HWND hwnd = CreateDialogIndirectParam(nullptr, &dialog, nullptr, &DialogProc, 0);
   if (hwnd == nullptr) return nullptr;
+  // Shown also without WS_VISIBLE in the template, as a modal run shows it.
+  ShowWindow(hwnd, SW_SHOW);
   if (prepare != nullptr) prepare(hwnd);
   PumpUntilIdle();
   return hwnd;
@@ -62,16 +65,10 @@ CellScreen RenderScreenOnTerminal(int columns, int rows) {
   display::TerminalDisplay terminal;
   const SIZE size = TerminalScreenPixels(columns, rows);
   // What the display server does: every window's picture on one screen.
-  gdi::Surface screen(size.cx, size.cy, GetSysColor(COLOR_BACKGROUND));
+  std::unique_ptr<gdi::Surface> screen;
   display::Frame frame;
-  frame.waitCursor = GetCursor() == LoadCursor(nullptr, IDC_WAIT);
-  for (const auto& view : display_link::SnapshotTopLevel()) {
-    std::lock_guard<std::recursive_mutex> lock(view.surface->mutex);
-    screen.CopyFrom(*view.surface, 0, 0, view.surface->width(), view.surface->height(), view.rect.left,
-                    view.rect.top);
-    frame.windows.push_back(display::FrameWindow{view.hwnd, view.rect, view.active});
-  }
-  return terminal.Compose(screen, frame, columns, rows);
+  display::ComposeDesktop(size, screen, &frame);
+  return terminal.Compose(*screen, frame, columns, rows);
 }
 
 CellScreen RenderDialogOnTerminal(const DialogTemplate& dialog, void (*prepare)(HWND dialog), int columns,

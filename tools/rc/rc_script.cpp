@@ -280,6 +280,7 @@ class Parser {
   void Run() {
     while (Peek().kind != Tok::kEnd) Statement();
   }
+  std::map<UINT, std::string> TakeDialogNames() { return std::move(dialogNames_); }
 
  private:
   const Token& Peek() const { return t_[pos_]; }
@@ -367,6 +368,9 @@ class Parser {
 
   WORD Id() {
     uint32_t v = Number();
+    // -1 (IDC_STATIC in most scripts) and other small negative numbers are
+    // the 16-bit values they wrap to.
+    if (v >= 0xFFFF8000u) return static_cast<WORD>(v);
     if (v > 0xFFFF) Fail("identifier " + std::to_string(v) + " is larger than 65535");
     return static_cast<WORD>(v);
   }
@@ -397,12 +401,14 @@ class Parser {
       return;
     }
     int line = Peek().line;
+    const size_t start = pos_;
     UINT id = Number();
     if (IsWord("ICON")) {
       Next();
       Icon(id, line);
     } else if (IsWord("DIALOG") || IsWord("DIALOGEX")) {
       Next();
+      if (pos_ == start + 2 && t_[start].kind == Tok::kIdent) dialogNames_[id] = t_[start].text;
       Dialog(id, line);
     } else {
       Fail("expected ICON, DIALOG or DIALOGEX after resource " + std::to_string(id) + " but found " + Describe(Peek()));
@@ -546,18 +552,21 @@ class Parser {
   const FileLoader& loader_;
   ResourceSet* out_;
   std::map<UINT, bool> seenStrings_;
+  std::map<UINT, std::string> dialogNames_;  // dialogs declared by a name
 };
 
 }  // namespace
 
 bool ParseResourceScript(std::string_view text, const std::string& fileName, const FileLoader& loader,
-                         ResourceSet* out, ParseError* error) {
+                         ResourceSet* out, ParseError* error, ScriptSymbols* symbols) {
   std::map<std::string, uint32_t> defines;
   try {
     std::vector<Token> tokens = Lexer(text, &defines, loader, 0).Run();
     ResourceSet set;
-    Parser(std::move(tokens), defines, loader, &set).Run();
+    Parser parser(std::move(tokens), defines, loader, &set);
+    parser.Run();
     *out = std::move(set);
+    if (symbols != nullptr) *symbols = ScriptSymbols{defines, parser.TakeDialogNames()};
     return true;
   } catch (const Failure& f) {
     if (error != nullptr) *error = ParseError{fileName, f.line, f.reason};

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,16 @@ struct ParseError {
   std::string ToString() const { return file + ":" + std::to_string(line) + ": " + reason; }
 };
 
-// True with `out` filled, or false with `error` saying where and why.
+// The names a script gives its numbers, for tools that let people use them.
+struct ScriptSymbols {
+  std::map<std::string, uint32_t> defines;    // every #define, the header's included
+  std::map<UINT, std::string> dialogNames;    // a dialog's id -> the name it was declared with
+};
+
+// True with `out` (and `symbols`, when given) filled, or false with `error`
+// saying where and why.
 bool ParseResourceScript(std::string_view text, const std::string& fileName, const FileLoader& loader,
-                         ResourceSet* out, ParseError* error);
+                         ResourceSet* out, ParseError* error, ScriptSymbols* symbols = nullptr);
 
 // Decodes a .ico file holding 32-bit images; false with `reason` otherwise.
 bool DecodeIcon(std::string_view bytes, std::vector<IconImage>* images, std::string* reason);

@@ -42,6 +42,22 @@ bool LooksLikeOption(const std::string& arg) {
          arg.find_first_of("/.\\", 1) == std::string::npos;
 }
 
+// What is wrong with the first part of a key name that names no root key.
+// A shell eats unquoted backslashes ("HKLM\\Software" arrives as
+// "HKLMSoftware"), and people used to other tools write forward slashes.
+std::string RootProblem(std::u16string_view root) {
+  const std::string example = "quote the key, for example reg query 'HKLM\\Software\\Veltrona'";
+  if (root.find(u'/') != std::u16string_view::npos)
+    return "key names are separated by backslashes, not slashes; " + example;
+  for (const char16_t* name : {u"HKEY_LOCAL_MACHINE", u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_USERS",
+                               u"HKLM", u"HKCR", u"HKCU", u"HKU"}) {
+    std::u16string_view prefix(name);
+    if (root.size() > prefix.size() && winreg_detail::NamesEqual(root.substr(0, prefix.size()), prefix))
+      return "it has no backslashes (a shell removes them from a key that is not quoted); " + example;
+  }
+  return "it must start with HKLM, HKCR, HKCU, HKU or their full names (HKEY_LOCAL_MACHINE ...)";
+}
+
 }  // namespace
 
 bool TypeFromName(std::u16string_view name, DWORD* type) {
@@ -70,8 +86,7 @@ bool ParseKeyName(std::u16string_view text, KeyName* key, std::string* error) {
   std::u16string_view root = text.substr(0, slash);
   key->root = winreg_detail::RootKeyFromName(root);
   if (key->root == nullptr) {
-    *error = "Invalid key name \"" + WideToUtf8(text) +
-             "\": it must start with HKLM, HKCR, HKCU, HKU or their full names (HKEY_LOCAL_MACHINE ...)";
+    *error = "Invalid key name \"" + WideToUtf8(text) + "\": " + RootProblem(root);
     return false;
   }
   key->sub = slash == std::u16string_view::npos ? std::u16string() : std::u16string(text.substr(slash + 1));

@@ -123,14 +123,13 @@ std::string FormatData(DWORD type, const std::vector<BYTE>& data) {
     return WideToUtf8(Utf16Text(data, &pos));
   }
   if (type == REG_MULTI_SZ && data.size() % 2 == 0) {
+    // Every string, empty ones inside the list too; only the empty string
+    // that ends the list is its terminator.
+    std::vector<std::u16string> strings;
+    for (size_t pos = 0; pos < data.size();) strings.push_back(Utf16Text(data, &pos));
+    if (!strings.empty() && strings.back().empty()) strings.pop_back();
     std::string out;
-    size_t pos = 0;
-    for (bool first = true; pos < data.size(); first = false) {
-      std::u16string s = Utf16Text(data, &pos);
-      if (s.empty()) break;
-      if (!first) out += "\\0";
-      out += WideToUtf8(s);
-    }
+    for (size_t i = 0; i < strings.size(); ++i) out += (i > 0 ? "\\0" : "") + WideToUtf8(strings[i]);
     return out;
   }
   if (type == REG_DWORD && data.size() == 4) {

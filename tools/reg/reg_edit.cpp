@@ -16,7 +16,7 @@ int AskFirst(bool force, const char* forceOption, const std::string& question, c
   if (force) return kGoOn;
   switch (Confirm(question)) {
     case Answer::kYes: return kGoOn;
-    case Answer::kNo: Print("The operation was cancelled by the user.\n"); return kExitOk;
+    case Answer::kNo: Print("The operation was cancelled by the user.\n"); return kExitFailed;
     case Answer::kNoTerminal: break;
   }
   return Fail(what + "; there is no terminal to ask for confirmation on, so pass " + forceOption +

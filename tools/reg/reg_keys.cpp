@@ -1,5 +1,7 @@
 #include "tools/reg/reg_keys.h"
 
+#include <algorithm>
+
 #include "platform/registry/key_names.h"
 
 namespace regtool {
@@ -65,19 +67,38 @@ LONG ReadValue(HKEY key, const std::u16string& name, regfile::DumpValue* value) 
   }
 }
 
+LONG ReadStoredValue(HKEY key, const std::u16string& name, regfile::DumpValue* value) {
+  LONG rc = ReadValue(key, name, value);
+  if (rc != ERROR_SUCCESS || name.empty()) return rc;
+  for (DWORD i = 0;; ++i) {
+    WCHAR stored[16384];
+    DWORD length = 16384;
+    if (RegEnumValue(key, i, stored, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    std::u16string_view spelled(stored, length);
+    if (winreg_detail::NamesEqual(spelled, name)) {
+      value->name = spelled;
+      break;
+    }
+  }
+  return ERROR_SUCCESS;
+}
+
 LONG ReadValues(HKEY key, std::vector<regfile::DumpValue>* values) {
   values->clear();
   for (DWORD i = 0;; ++i) {
     WCHAR name[16384];
     DWORD length = 16384;
     LONG rc = RegEnumValue(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (rc == ERROR_NO_MORE_ITEMS) break;
     if (rc != ERROR_SUCCESS) return rc;
     regfile::DumpValue v;
     rc = ReadValue(key, std::u16string(name, length), &v);
     if (rc != ERROR_SUCCESS) return rc;
     values->push_back(std::move(v));
   }
+  // The default value leads, as people reading a key expect it.
+  std::stable_partition(values->begin(), values->end(), [](const regfile::DumpValue& v) { return v.name.empty(); });
+  return ERROR_SUCCESS;
 }
 
 LONG ReadSubKeys(HKEY key, std::vector<std::u16string>* names) {

@@ -1,5 +1,6 @@
 // Registry reads shared by the verbs: open keys, their stored names, their
-// values and subkeys in enumeration order.
+// values (the default value first, the others in enumeration order) and
+// subkeys in enumeration order.
 #pragma once
 
 #include <string>
@@ -33,7 +34,9 @@ class OpenedKey {
 std::u16string StoredPath(const KeyName& key);
 LONG ReadValues(HKEY key, std::vector<regfile::DumpValue>* values);
 LONG ReadSubKeys(HKEY key, std::vector<std::u16string>* names);
-// One value; ERROR_FILE_NOT_FOUND when absent.
+// One value; ERROR_FILE_NOT_FOUND when absent. The name is kept as given.
 LONG ReadValue(HKEY key, const std::u16string& name, regfile::DumpValue* value);
+// The same, named with the spelling it was stored with, whatever the case of `name`.
+LONG ReadStoredValue(HKEY key, const std::u16string& name, regfile::DumpValue* value);
 
 }  // namespace regtool

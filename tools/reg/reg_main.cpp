@@ -14,41 +14,45 @@ const char kGeneral[] =
     "Looks at and changes the device registry (registry.db in the device state directory:\n"
     "$DEVICE_STATE_DIR, else $XDG_STATE_HOME/quintara-device, else ~/.local/state/quintara-device).\n"
     "\n"
-    "  reg query  KEY [/v NAME | /ve] [/s]\n"
-    "  reg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
-    "  reg delete KEY [/v NAME | /ve | /va] [/f]\n"
-    "  reg export KEY FILE [/y]\n"
+    "  reg query  'KEY' [/v NAME | /ve] [/s]\n"
+    "  reg add    'KEY' [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
+    "  reg delete 'KEY' [/v NAME | /ve | /va] [/f]\n"
+    "  reg export 'KEY' FILE [/y]\n"
     "  reg import FILE\n"
     "\n"
     "KEY is ROOT\\PATH with ROOT one of HKLM, HKCR, HKCU, HKU or HKEY_LOCAL_MACHINE,\n"
-    "HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_USERS. Options may start with / or -.\n"
-    "\"reg VERB /?\" explains one verb. Exit code 0 on success, 1 on failure.\n";
+    "HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_USERS. Quote it, or the shell removes its\n"
+    "backslashes:  reg query 'HKLM\\Software\\Veltrona\\kalVNCSrv'\n"
+    "Options may start with / or -.\n"
+    "\"reg VERB /?\" explains one verb. Exit code 0 on success, 1 on failure or when a\n"
+    "question is answered No (the operation is then cancelled).\n";
 
 const char kQuery[] =
-    "Usage: reg query KEY [/v NAME | /ve] [/s]\n"
+    "Usage: reg query 'KEY' [/v NAME | /ve] [/s]\n"
     "Shows the values of KEY (\"name    TYPE    data\") and lists its subkeys.\n"
     "  /v NAME  only the value NAME      /ve  only the default value\n"
     "  /s       the whole tree below KEY (with /v: every key holding NAME)\n"
     "Numbers show as 0x..., binary data as upper-case hex, REG_MULTI_SZ strings joined by \\0.\n";
 
 const char kAdd[] =
-    "Usage: reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
+    "Usage: reg add 'KEY' [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
     "Creates KEY (and the keys on the way) and, with /v, /ve, /t or /d, writes a value.\n"
     "  /v NAME  the value to write       /ve  the default value (also without /v)\n"
     "  /t TYPE  REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD,\n"
     "           REG_BINARY or REG_NONE\n"
-    "  /d DATA  text; for REG_MULTI_SZ strings separated by \\0; for REG_DWORD and REG_QWORD\n"
-    "           a decimal or 0x hex number; for REG_BINARY and REG_NONE hex digit pairs\n"
+    "  /d DATA  text; for REG_MULTI_SZ strings separated by \\0 (quoted: /d 'a\\0b');\n"
+    "           for REG_DWORD and REG_QWORD a decimal or 0x hex number; for REG_BINARY\n"
+    "           and REG_NONE hex digit pairs\n"
     "  /f       overwrite an existing value without asking\n";
 
 const char kDelete[] =
-    "Usage: reg delete KEY [/v NAME | /ve | /va] [/f]\n"
+    "Usage: reg delete 'KEY' [/v NAME | /ve | /va] [/f]\n"
     "Deletes KEY with everything below it, or only values of it.\n"
     "  /v NAME  the value NAME    /ve  the default value    /va  every value of KEY\n"
     "  /f       delete without asking\n";
 
 const char kExport[] =
-    "Usage: reg export KEY FILE [/y]\n"
+    "Usage: reg export 'KEY' FILE [/y]\n"
     "Writes KEY and everything below it to FILE as a \"Windows Registry Editor Version 5.00\"\n"
     "file (UTF-16 with byte-order mark).\n"
     "  /y  overwrite FILE without asking\n";

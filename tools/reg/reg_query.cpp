@@ -52,7 +52,7 @@ LONG PrintTree(HKEY key, const std::u16string& path, bool recurse, std::u16strin
 // /v with /s: every key of the tree that holds the value.
 LONG FindValue(HKEY key, const std::u16string& path, const std::u16string& name, int* matches) {
   regfile::DumpValue v;
-  LONG rc = ReadValue(key, name, &v);
+  LONG rc = ReadStoredValue(key, name, &v);
   if (rc == ERROR_SUCCESS) {
     Print("\n" + WideToUtf8(path) + "\n" + ValueLine(v));
     ++*matches;
@@ -89,7 +89,7 @@ int Query(const Command& c) {
   }
   if (c.hasValueName) {
     regfile::DumpValue v;
-    rc = ReadValue(key.get(), c.valueName, &v);
+    rc = ReadStoredValue(key.get(), c.valueName, &v);
     if (rc == ERROR_FILE_NOT_FOUND && c.valueName.empty()) {
       Print("\n" + WideToUtf8(path) + "\n    (Default)    REG_SZ    (value not set)\n\n");
       return kExitOk;

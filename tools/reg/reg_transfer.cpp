@@ -91,7 +91,7 @@ int Export(const Command& c) {
   if (!c.overwriteFile && access(c.file.c_str(), F_OK) == 0) {
     switch (Confirm("File " + c.file + " already exists. Overwrite")) {
       case Answer::kYes: break;
-      case Answer::kNo: Print("The operation was cancelled by the user.\n"); return kExitOk;
+      case Answer::kNo: Print("The operation was cancelled by the user.\n"); return kExitFailed;
       case Answer::kNoTerminal:
         return Fail("File " + c.file + " already exists; there is no terminal to ask for confirmation on, "
                     "so pass /y to overwrite it without asking");

@@ -67,7 +67,7 @@ TEST_F(DialogManagerTest, AutoCheckBoxTogglesBySpaceAndClickAndNotifiesAfterTheC
   Click(Item(11));
   EXPECT_EQ(SendMessage(Item(11), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_EQ(commands_, (std::vector<Command>{{11, BN_CLICKED, BST_CHECKED}, {11, BN_CLICKED, BST_UNCHECKED}}));
-  EXPECT_EQ(Painted(Item(11)), u"\u2610Check");
+  EXPECT_EQ(Painted(Item(11)), u"\u2610 Check");
 }
 
 TEST_F(DialogManagerTest, DisabledCheckBoxTakesNoClickAndKeepsItsState) {

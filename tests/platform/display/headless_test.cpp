@@ -21,8 +21,8 @@ TEST(DisplaySelectTest, EnvironmentChoosesTheDisplay) {
   } cases[] = {
       {"headless", false, true, "headless"},
       {"headless", true, true, "headless"},
-      {nullptr, false, false, "no display: run it in a terminal or set DEVICE_DISPLAY=headless"},
-      {"", false, false, "no display: run it in a terminal or set DEVICE_DISPLAY=headless"},
+      {nullptr, false, false, "no display: standard input and output are not a terminal; run it in one"},
+      {"", false, false, "no display: standard input and output are not a terminal; run it in one"},
       {"bogus", true, false, "no display: DEVICE_DISPLAY must be 'terminal' or 'headless', not 'bogus'"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -28,7 +28,7 @@ ProcessResult Start(const std::string& env) {
 TEST(EntryTest, WithoutADisplayTheProgramSaysWhatToSetAndExitsWithTwo) {
   ProcessResult r = Start("env -u DEVICE_DISPLAY");
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.output, "framework_probe: no display: run it in a terminal or set DEVICE_DISPLAY=headless\n");
+  EXPECT_EQ(r.output, "framework_probe: no display: standard input and output are not a terminal; run it in one\n");
   r = Start("DEVICE_DISPLAY=nonsense");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.output.find("DEVICE_DISPLAY must be"), std::string::npos);

@@ -187,6 +187,7 @@ void ExpectReadOnlyBehaviour(const std::string& dir, bool hasData) {
   options.asUnprivileged = true;
   ChildResult r = RunChild(Helper(), {"check-read-only", hasData ? "1" : "0"}, options);
   chmod(dir.c_str(), 0700);
+  if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -222,6 +223,7 @@ TEST_F(RegistryProcesses, ReadOnlyFileIsReadWithoutCreatingFilesBesideIt) {
   ChildOptions options;
   options.asUnprivileged = true;
   ChildResult r = RunChild(Helper(), {"check-read-only", "1"}, options);
+  if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // Files left beside it would keep the read-only mode and hinder a later writer.
   EXPECT_NE(access((DbPath() + "-shm").c_str(), F_OK), 0);

@@ -103,6 +103,18 @@ TEST(ComposePicture, PlacedAtItsScreenPositionOverWhatIsBeneath) {
   EXPECT_EQ(screen.Text(), "......\n...ab.\n......\n");
 }
 
+TEST(ComposePicture, TextDrawnIntoACellKeepsThatCellRatherThanLoseItsEndToABorder) {
+  FakePicture p(90, 13);
+  // Four pixels into the first cell: by their middles the characters would
+  // take columns 1 to 12, and the last one would cover the border there.
+  p.Text(4, 0, U"abcdefghijkl");
+  p.VLine(74, 0, 12);
+  EXPECT_EQ(Compose(p, 15, 1, CellMapping()), "abcdefghijkl│  \n");
+  // Where the first cell is taken, the text is cut and shows it.
+  p.VLine(2, 0, 12);
+  EXPECT_EQ(Compose(p, 15, 1, CellMapping()), "│abcdefghij…│  \n");
+}
+
 TEST(ComposePicture, SqueezedCellsKeepRunsWholeUntilALineOrTheNextText) {
   CellMapping squeezed;
   squeezed.scale = CellScale{13, 2};  // 6.5 pixels per column
@@ -113,8 +125,9 @@ TEST(ComposePicture, SqueezedCellsKeepRunsWholeUntilALineOrTheNextText) {
     const char* want;
   } cases[] = {
       {"free space after the run", -1, -1, "abcdefghijkl  \n"},
-      {"a line cuts the grown part", 70, -1, "abcdefghij│   \n"},
-      {"the next run cuts it", -1, 73, "abcdefghijkXY \n"},
+      // A cut text ends in "…", so a person sees that it is cut.
+      {"a line cuts the grown part", 70, -1, "abcdefghi…│   \n"},
+      {"the next run cuts it", -1, 73, "abcdefghij…XY \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

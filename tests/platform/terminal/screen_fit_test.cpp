@@ -74,4 +74,5 @@ TEST(TooSmallNotice, SaysSoInPlainWordsWithinTheScreen) {
   EXPECT_EQ(words, TooSmallMessage(30, 8, 80, 24) + " ");
   EXPECT_NE(words.find("30 x 8"), std::string::npos);
   EXPECT_NE(words.find("80 x 24"), std::string::npos);
+  EXPECT_NE(words.find("press Escape to cancel"), std::string::npos);
 }

@@ -32,7 +32,7 @@ TEST(ComposeScreen, WindowsKeepTheirPlacesAndAreCentredTogether) {
   RECT dialog = screen.Window(12, 13, 48, 39, "Dlg");    // 8 x 3 cells
   RECT box = screen.Window(84, 26, 24, 13, "Box", RGB(255, 255, 255));  // 4 x 1 cells, 4 cells right of it
   CellScreen cells(20, 5);
-  ComposedScreen layout = ComposeScreen(screen.surface(), {dialog, box}, cells);
+  ComposedScreen layout = ComposeScreen(screen.surface(), POINT{0, 0}, {dialog, box}, cells);
   ASSERT_TRUE(layout.fits);
   // 16 cells wide, 3 high: two columns and one row of margin on each side.
   EXPECT_EQ(TrimmedText(cells),
@@ -50,18 +50,32 @@ TEST(ComposeScreen, WindowsKeepTheirPlacesAndAreCentredTogether) {
   EXPECT_EQ(layout.mapping.PixelYAt(2), 26 + 6);
 }
 
+TEST(ComposeScreen, ASurfaceReachingPastTheScreenShowsItsWindowsWhole) {
+  // A window left at x = 70 by a wider screen, on a surface that starts at
+  // screen pixel (-20, -10) and reaches as far right as the window does.
+  Screen screen(150, 60);
+  RECT dialog = screen.Window(90, 10, 60, 26, "Dialog");
+  OffsetRect(&dialog, -20, -10);
+  CellScreen cells(12, 4);
+  ComposedScreen layout = ComposeScreen(screen.surface(), POINT{-20, -10}, {dialog}, cells);
+  ASSERT_TRUE(layout.fits);
+  EXPECT_EQ(TrimmedText(cells), "\n Dialog\n\n\n");
+  EXPECT_EQ(cells.at(10, 2).bg, 0xC0C0C0u);
+  EXPECT_EQ(layout.mapping.PixelXAt(1), 70 + 2);
+}
+
 TEST(ComposeScreen, ATerminalTooSmallForTheWindowsSaysSo) {
   Screen screen(600, 300);
   RECT dialog = screen.Window(0, 0, 515, 295, "Dlg");
   CellScreen cells(60, 20);
-  ComposedScreen layout = ComposeScreen(screen.surface(), {dialog}, cells);
+  ComposedScreen layout = ComposeScreen(screen.surface(), POINT{0, 0}, {dialog}, cells);
   EXPECT_FALSE(layout.fits);
   EXPECT_NE(TrimmedText(cells).find("needs at least 80 x 23"), std::string::npos) << TrimmedText(cells);
   // Reaching past the screen's edge does not make a window fit.
   Screen narrow(390, 260);
   RECT cut = narrow.Window(0, 0, 390, 260, "Dlg");
   cut.right = 515;
-  EXPECT_FALSE(ComposeScreen(narrow.surface(), {cut}, cells).fits);
+  EXPECT_FALSE(ComposeScreen(narrow.surface(), POINT{0, 0}, {cut}, cells).fits);
 }
 
 TEST(TerminalDisplay, ShowsTheBusyMarkWhileTheWaitCursorIsSet) {

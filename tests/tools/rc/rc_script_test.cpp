@@ -62,8 +62,12 @@ END
 )";
   ResourceSet set;
   rc::ParseError error;
-  ASSERT_TRUE(rc::ParseResourceScript(script, "t.rc", f.Loader(), &set, &error)) << error.ToString();
+  rc::ScriptSymbols symbols;
+  ASSERT_TRUE(rc::ParseResourceScript(script, "t.rc", f.Loader(), &set, &error, &symbols)) << error.ToString();
   ASSERT_EQ(set.dialogs.count(300), 1u);
+  // The names a tool may offer: every define, and the name each dialog was declared with.
+  EXPECT_EQ(symbols.defines["IDC_NAME"], 1001u);
+  EXPECT_EQ(symbols.dialogNames, (std::map<UINT, std::string>{{300, "IDD_MAIN"}}));
   const DialogTemplate& d = set.dialogs[300];
   EXPECT_EQ(d.style, DS_MODALFRAME | WS_POPUP | WS_CAPTION | DS_SETFONT);
   EXPECT_EQ(d.caption, u"Main \"window\"");
@@ -87,6 +91,16 @@ END
   std::string source = rc::GenerateSource(set, "t.rc");
   EXPECT_NE(source.find("set.dialogs[300]"), std::string::npos);
   EXPECT_NE(source.find("u\"Hello\\nw\\u00F6rld \\\\ done\""), std::string::npos);
+}
+
+TEST(RcScriptTest, NegativeControlIdsWrapToSixteenBits) {
+  ResourceSet set;
+  rc::ParseError error;
+  ASSERT_TRUE(rc::ParseResourceScript("5 DIALOG 0,0,1,1\nBEGIN\n LTEXT \"a\",-1,1,1,1,1\n LTEXT \"b\",-2,1,1,1,1\nEND\n",
+                                      "t.rc", Files().Loader(), &set, &error))
+      << error.ToString();
+  EXPECT_EQ(set.dialogs[5].items[0].id, 0xFFFF);
+  EXPECT_EQ(set.dialogs[5].items[1].id, 0xFFFE);
 }
 
 TEST(RcScriptTest, MalformedScriptsGiveFileLineAndReason) {

@@ -25,6 +25,9 @@ TEST_F(RegTool, HelpAndUsageErrors) {
     ChildResult r = Reg({help});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("reg query"), std::string::npos);
+    // Every key in the help is quoted, so an example survives a shell.
+    EXPECT_NE(r.out.find("reg query 'HKLM\\Software\\Veltrona\\kalVNCSrv'"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" KEY "), std::string::npos) << r.out;
   }
   ChildResult r = Reg({"add", "/?"});
   EXPECT_EQ(r.exitCode, 0);
@@ -39,6 +42,10 @@ TEST_F(RegTool, HelpAndUsageErrors) {
       {{"query"}, {"key name"}},
       {{"query", "HKLM", "extra"}, {"too many"}},
       {{"query", "HKXX\\Software"}, {"HKXX\\Software", "HKLM"}},
+      // What a shell leaves of an unquoted HKLM\Software\Veltrona, and slashes for backslashes.
+      {{"query", "HKLMSoftwareVeltrona"}, {"HKLMSoftwareVeltrona", "quote", "'HKLM\\Software\\Veltrona'"}},
+      {{"add", "HKEY_LOCAL_MACHINESoftware"}, {"backslashes", "quote"}},
+      {{"query", "hklm/Software/Veltrona"}, {"slashes", "quote"}},
       {{"query", "HKLM\\A\\\\B"}, {"HKLM\\A\\\\B", "empty"}},
       {{"query", "HKLM", "/t", "REG_SZ"}, {"/t", "query"}},
       {{"query", "HKLM", "/q"}, {"/q"}},
@@ -166,6 +173,10 @@ TEST_F(RegTool, ReadOnlyStateDirectoryRefusesChanges) {
   ChildOptions options;
   options.asUnprivileged = true;
   ChildResult read = RunChild(BinaryDir() + "/reg", {"query", "HKLM\\Software\\RO", "/v", "V"}, options);
+  if (!read.skipped.empty()) {
+    chmod(dir_.path().c_str(), 0700);
+    GTEST_SKIP() << read.skipped;
+  }
   EXPECT_EQ(read.exitCode, 0) << read.err;
   EXPECT_NE(read.out.find("V    REG_DWORD    0x7"), std::string::npos) << read.out;
   ChildResult write = RunChild(BinaryDir() + "/reg", {"add", "HKLM\\Software\\RO", "/v", "V", "/d", "x", "/f"}, options);
@@ -173,8 +184,9 @@ TEST_F(RegTool, ReadOnlyStateDirectoryRefusesChanges) {
   chmod(dir_.path().c_str(), 0700);
 }
 
-// Runs reg on a pseudo-terminal, answers its question, and returns all it wrote.
-std::string AnswerOnTerminal(const std::vector<std::string>& args, const std::string& answer) {
+// Runs reg on a pseudo-terminal, answers its question, and returns all it
+// wrote; expects the exit code `wantExit`.
+std::string AnswerOnTerminal(const std::vector<std::string>& args, const std::string& answer, int wantExit = 0) {
   std::string program = BinaryDir() + "/reg";
   std::vector<char*> argv{program.data()};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -204,7 +216,7 @@ std::string AnswerOnTerminal(const std::vector<std::string>& args, const std::st
   waitpid(pid, &status, 0);
   close(master);
   EXPECT_TRUE(answered) << output;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == wantExit) << output;
   return output;
 }
 
@@ -212,12 +224,24 @@ TEST_F(RegTool, OnATerminalItAsksFirst) {
   HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Ask");
   SetDword(key, u"V", 1);
   const std::vector<std::string> add = {"add", "HKLM\\Software\\Ask", "/v", "V", "/t", "REG_DWORD", "/d", "2"};
-  std::string out = AnswerOnTerminal(add, "n\n");
-  EXPECT_NE(out.find("Value \"V\" exists, overwrite (Yes/No)? "), std::string::npos) << out;
+  // "n" and the end of input (Ctrl+D) cancel: nothing changes and the exit code says so.
+  for (const char* refusal : {"n\n", "\x04"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(refusal)));
+    std::string out = AnswerOnTerminal(add, refusal, 1);
+    EXPECT_NE(out.find("Value \"V\" exists, overwrite (Yes/No)? "), std::string::npos) << out;
+    EXPECT_NE(out.find("cancelled"), std::string::npos) << out;
+    DWORD v = 0;
+    EXPECT_EQ(GetDword(key, u"V", &v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+  }
+  std::string out = AnswerOnTerminal({"delete", "HKLM\\Software\\Ask", "/v", "V"}, "no\n", 1);
   EXPECT_NE(out.find("cancelled"), std::string::npos) << out;
+  const std::string file = File("ask.reg");
+  Write(file, "keep");
+  out = AnswerOnTerminal({"export", "HKLM\\Software\\Ask", file}, "n\n", 1);
+  EXPECT_NE(out.find("cancelled"), std::string::npos) << out;
+  EXPECT_EQ(Read(file), "keep");
   DWORD v = 0;
-  EXPECT_EQ(GetDword(key, u"V", &v), ERROR_SUCCESS);
-  EXPECT_EQ(v, 1u);
 
   out = AnswerOnTerminal(add, "yes\n");
   EXPECT_NE(out.find("completed successfully"), std::string::npos) << out;

@@ -86,6 +86,30 @@ TEST_F(RegTool, QueryLayout) {
             "\n" + top + "\\alpha\n    (Default)    REG_SZ    x\n\nEnd of search: 1 match(es) found.\n");
 }
 
+TEST_F(RegTool, QueryShowsStoredNamesTheDefaultFirstAndEveryString) {
+  HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Q");
+  SetDword(key, u"DebugMode", 1);
+  // Written last, shown first.
+  RegSetValueEx(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"d"), 4);
+  // "a", "", "b": an empty string inside the list, then the list's end.
+  const char16_t multi[] = u"a\0\0b\0";
+  RegSetValueEx(key, u"M", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi);
+  RegCloseKey(key);
+
+  const std::string top = "HKEY_LOCAL_MACHINE\\Software\\Q";
+  EXPECT_EQ(Ok({"query", "HKLM\\Software\\Q"}), "\n" + top + "\n"
+                                                   "    (Default)    REG_SZ    d\n"
+                                                   "    DebugMode    REG_DWORD    0x1\n"
+                                                   "    M    REG_MULTI_SZ    a\\0\\0b\n");
+  EXPECT_EQ(Ok({"query", "HKLM\\Software\\Q", "/v", "debugMODE"}),
+            "\n" + top + "\n    DebugMode    REG_DWORD    0x1\n\n");
+  EXPECT_EQ(Ok({"query", "HKLM\\Software", "/v", "DEBUGMODE", "/s"}),
+            "\n" + top + "\n    DebugMode    REG_DWORD    0x1\n\nEnd of search: 1 match(es) found.\n");
+  // What reg add writes for such a list reads back the same.
+  Ok({"add", "HKLM\\Software\\Q", "/v", "M2", "/t", "REG_MULTI_SZ", "/d", "x\\0\\0y"});
+  EXPECT_EQ(Ok({"query", "HKLM\\Software\\Q", "/v", "m2"}), "\n" + top + "\n    M2    REG_MULTI_SZ    x\\0\\0y\n\n");
+}
+
 TEST_F(RegTool, DeleteValuesAndKeys) {
   HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Del\\Sub");
   SetDword(key, u"A", 1);
