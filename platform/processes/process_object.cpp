@@ -1,0 +1,135 @@
+#include "platform/processes/process_object.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/base/winerror.h"
+#include "platform/processes/processes.h"
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+
+namespace processes {
+
+// Shared by the object and its watcher, so either may go first.
+struct ProcessState {
+  int pidfd = -1;
+  int cancel = -1;  // eventfd: the handle is gone, stop watching
+  bool child = false;
+  // Guarded by KernelLock().
+  bool ended = false;
+  bool terminated = false;
+  DWORD terminatedWith = 0;
+  DWORD exitCode = STILL_ACTIVE;
+
+  ~ProcessState() {
+    if (pidfd >= 0) close(pidfd);
+    if (cancel >= 0) close(cancel);
+  }
+};
+
+namespace {
+
+// The exit code of an ended process; reaps it when this process started it.
+DWORD CollectExitCode(ProcessState& s) {
+  if (!s.child) return s.terminated ? s.terminatedWith : 0;
+  siginfo_t info{};
+  int rc;
+  do {
+    rc = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(s.pidfd), &info, WEXITED);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return s.terminated ? s.terminatedWith : 0;
+  if (info.si_code == CLD_EXITED) return static_cast<DWORD>(info.si_status);
+  // Killed: by TerminateProcess with its code, else by a signal from elsewhere.
+  return s.terminated ? s.terminatedWith : static_cast<DWORD>(128 + info.si_status);
+}
+
+void MarkEnded(const std::shared_ptr<ProcessState>& s) {
+  DWORD code = CollectExitCode(*s);
+  {
+    auto lock = KernelLock();
+    if (s->ended) return;
+    s->exitCode = code;
+    s->ended = true;
+  }
+  KernelNotifyAll();
+}
+
+bool PidfdReadable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+void Watch(std::shared_ptr<ProcessState> s) {
+  for (;;) {
+    pollfd fds[2] = {{s->pidfd, POLLIN, 0}, {s->cancel, POLLIN, 0}};
+    int n = poll(fds, s->child ? 1 : 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+      MarkEnded(s);
+      return;
+    }
+    if (!s->child && fds[1].revents != 0) return;
+  }
+}
+
+}  // namespace
+
+ProcessObject::ProcessObject(pid_t pid, int pidfd, DWORD access, bool child)
+    : pid_(pid), access_(access), state_(std::make_shared<ProcessState>()) {
+  state_->pidfd = pidfd;
+  state_->child = child;
+  if (child || (access & SYNCHRONIZE) != 0) {
+    state_->cancel = eventfd(0, EFD_CLOEXEC);
+    std::thread(Watch, state_).detach();
+  }
+}
+
+ProcessObject::~ProcessObject() {
+  // A started process stays watched until it ends, so it is reaped.
+  if (!state_->child && state_->cancel >= 0) {
+    uint64_t one = 1;
+    ssize_t ignored = write(state_->cancel, &one, sizeof one);
+    (void)ignored;
+  }
+}
+
+bool ProcessObject::IsSignaled() const {
+  if (state_->ended) return true;
+  // Handles without a watcher look for themselves. A started process is
+  // reaped by its watcher only, so its exit code is never lost.
+  if (state_->cancel < 0 && PidfdReadable(state_->pidfd)) {
+    state_->ended = true;
+    state_->exitCode = state_->terminated ? state_->terminatedWith : 0;
+  }
+  return state_->ended;
+}
+
+bool ProcessObject::Terminate(DWORD exitCode) {
+  {
+    auto lock = KernelLock();
+    if (state_->ended) return true;
+    state_->terminated = true;
+    state_->terminatedWith = exitCode;
+  }
+  if (syscall(SYS_pidfd_send_signal, state_->pidfd, SIGKILL, nullptr, 0) == 0) return true;
+  // Gone already (ESRCH): it ended by itself.
+  return errno == ESRCH;
+}
+
+DWORD ProcessObject::ExitCode() const {
+  auto lock = KernelLock();
+  if (!IsSignaled()) return STILL_ACTIVE;
+  return state_->exitCode;
+}
+
+}  // namespace processes
