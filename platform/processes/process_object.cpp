@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/winerror.h"
@@ -37,6 +39,26 @@ struct ProcessState {
 };
 
 namespace {
+
+// The processes this one started and has not reaped yet: every handle to one
+// of them shares its state, so a termination through any handle gives the
+// exit code it names.
+std::mutex g_childrenMutex;
+std::map<pid_t, std::weak_ptr<ProcessState>>& Children() {
+  static auto* children = new std::map<pid_t, std::weak_ptr<ProcessState>>;
+  return *children;
+}
+
+std::shared_ptr<ProcessState> StartedChild(pid_t pid) {
+  std::lock_guard<std::mutex> lock(g_childrenMutex);
+  auto it = Children().find(pid);
+  return it == Children().end() ? nullptr : it->second.lock();
+}
+
+void ForgetChild(pid_t pid) {
+  std::lock_guard<std::mutex> lock(g_childrenMutex);
+  Children().erase(pid);
+}
 
 // The exit code of an ended process; reaps it when this process started it.
 DWORD CollectExitCode(ProcessState& s) {
@@ -68,13 +90,14 @@ bool PidfdReadable(int fd) {
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
-void Watch(std::shared_ptr<ProcessState> s) {
+void Watch(std::shared_ptr<ProcessState> s, pid_t pid) {
   for (;;) {
     pollfd fds[2] = {{s->pidfd, POLLIN, 0}, {s->cancel, POLLIN, 0}};
     int n = poll(fds, s->child ? 1 : 2, -1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return;
     if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+      if (s->child) ForgetChild(pid);
       MarkEnded(s);
       return;
     }
@@ -85,12 +108,24 @@ void Watch(std::shared_ptr<ProcessState> s) {
 }  // namespace
 
 ProcessObject::ProcessObject(pid_t pid, int pidfd, DWORD access, bool child)
-    : pid_(pid), access_(access), state_(std::make_shared<ProcessState>()) {
+    : pid_(pid), access_(access) {
+  if (!child) {
+    if (auto started = StartedChild(pid)) {
+      close(pidfd);
+      state_ = std::move(started);
+      return;
+    }
+  }
+  state_ = std::make_shared<ProcessState>();
   state_->pidfd = pidfd;
   state_->child = child;
+  if (child) {
+    std::lock_guard<std::mutex> lock(g_childrenMutex);
+    Children()[pid] = state_;
+  }
   if (child || (access & SYNCHRONIZE) != 0) {
     state_->cancel = eventfd(0, EFD_CLOEXEC);
-    std::thread(Watch, state_).detach();
+    std::thread(Watch, state_, pid).detach();
   }
 }
 
