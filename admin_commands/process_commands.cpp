@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "admin_commands/admin_function_client.h"
-#include "admin_commands/process_waits.h"
+#include "admin_commands/process_launch.h"
 #include "platform/base/systime.h"
 #include "platform/base/winerror.h"
 #include "platform/files/fileapi.h"
@@ -93,14 +93,8 @@ CAF_GetAllProcesses& CAF_GetAllProcesses::operator=(const CAF_GetAllProcesses& o
 void CAF_GetAllProcesses::Serialize(CArchive& ar) {
   CAdminFunctionClient::Serialize(ar);
   SerializeVersionHeader(ar, kClassVersion);
-  if (ar.IsStoring()) {
-    ar << static_cast<bool>(m_bResult != FALSE);
-  } else {
-    m_ProcessList.Clear();
-    bool result = false;
-    ar >> result;
-    m_bResult = result ? TRUE : FALSE;
-  }
+  if (ar.IsLoading()) m_ProcessList.Clear();
+  SerializeFlag(ar, m_bResult);
   m_ProcessList.Serialize(ar);
 }
 
@@ -180,13 +174,7 @@ void CAF_CreateProcess::Serialize(CArchive& ar) {
   SerializeVersionHeader(ar, kClassVersion);
   SerializeField(ar, m_strProgram);
   SerializeField(ar, m_strSecondText);
-  if (ar.IsStoring()) {
-    ar << static_cast<bool>(m_bWaitForEnd != FALSE);
-  } else {
-    bool wait = false;
-    ar >> wait;
-    m_bWaitForEnd = wait ? TRUE : FALSE;
-  }
+  SerializeFlag(ar, m_bWaitForEnd);
   SerializeField(ar, m_lStatus);
 }
 
@@ -202,17 +190,8 @@ void CAF_CreateProcess::CopyFrom(const CAdminFunctionClient& other) {
 void CAF_CreateProcess::Execute() {
   // A reused or loaded command must not report an earlier failure after a good start.
   m_lStatus = kStarted;
-  // The device's command-line buffer: a longer line would be cut, and a cut line never runs.
-  if (m_strProgram.GetLength() > DEVICE_COMMAND_LINE_LIMIT) {
-    m_lStatus = kStartFailed;
-    return;
-  }
-  WCHAR commandLine[DEVICE_COMMAND_LINE_LIMIT + 1] = {};
-  std::copy_n(m_strProgram.GetString(), m_strProgram.GetLength(), commandLine);
-  STARTUPINFO startup{};
-  startup.cb = DEVICE_STARTUPINFO_SIZE;
   PROCESS_INFORMATION info{};
-  if (!::CreateProcess(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!StartCommandLine(m_strProgram, &info)) {
     m_lStatus = kStartFailed;
     return;
   }

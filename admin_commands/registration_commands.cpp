@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "admin_commands/process_waits.h"
+#include "admin_commands/process_launch.h"
 #include "platform/com/objbase.h"
 #include "platform/com/typelib.h"
 #include "platform/files/module_path.h"
@@ -18,20 +18,6 @@ IMPLEMENT_SERIAL(CAF_RegSrv, CAdminFunctionClient, 0)
 IMPLEMENT_SERIAL(CAF_MvbRegisterApp, CAdminFunctionClient, 0)
 IMPLEMENT_SERIAL(CAF_RegisterLokalRemoteServer, CAdminFunctionClient, 0)
 IMPLEMENT_SERIAL(CAF_MvbRegisterTypeLib, CAdminFunctionClient, 0)
-
-namespace {
-
-void SerializeBool(CArchive& ar, BOOL& value) {
-  if (ar.IsStoring()) {
-    ar << static_cast<bool>(value != FALSE);
-  } else {
-    bool loaded = false;
-    ar >> loaded;
-    value = loaded ? TRUE : FALSE;
-  }
-}
-
-}  // namespace
 
 // ---- CAF_RegSrv
 
@@ -192,7 +178,7 @@ void CAF_RegisterLokalRemoteServer::Serialize(CArchive& ar) {
   SerializeGuid(ar, m_clsid);
   SerializeField(ar, m_strServerPath);
   SerializeField(ar, m_strArguments);
-  SerializeBool(ar, m_bWaitAndLookUp);
+  SerializeFlag(ar, m_bWaitAndLookUp);
   SerializeField(ar, m_lResult);
 }
 
@@ -227,17 +213,8 @@ void CAF_RegisterLokalRemoteServer::Execute() {
   CString line = (!m_strServerPath.IsEmpty() && m_strServerPath[0] == u'"')
                      ? m_strServerPath + m_strArguments
                      : CString(u"\"") + m_strServerPath + u"\"" + m_strArguments;
-  // A line cut to the device's buffer would start something else: refuse it.
-  if (line.GetLength() > DEVICE_COMMAND_LINE_LIMIT) {
-    m_lResult = 0;
-    return;
-  }
-  WCHAR commandLine[DEVICE_COMMAND_LINE_LIMIT + 1] = {};
-  std::copy_n(line.GetString(), line.GetLength(), commandLine);
-  STARTUPINFO startup{};
-  startup.cb = DEVICE_STARTUPINFO_SIZE;
   PROCESS_INFORMATION info{};
-  if (!::CreateProcess(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!StartCommandLine(line, &info)) {
     m_lResult = 0;
     return;
   }

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "admin_commands/process_commands.h"
-#include "admin_commands/process_waits.h"
+#include "admin_commands/process_launch.h"
 #include "platform/files/module_path.h"
 #include "platform/registry/winreg.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "admin_commands/process_commands.h"
-#include "admin_commands/process_waits.h"
+#include "admin_commands/process_launch.h"
 #include "platform/base/codepage.h"
 #include "platform/base/winerror.h"
 #include "platform/files/paths.h"

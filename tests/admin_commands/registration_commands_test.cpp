@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "admin_commands/process_waits.h"
+#include "admin_commands/process_launch.h"
 #include "admin_commands/registration_commands.h"
 #include "platform/base/codepage.h"
 #include "platform/com/objbase.h"
