@@ -60,26 +60,43 @@ void ForgetChild(pid_t pid) {
   Children().erase(pid);
 }
 
-// The exit code of an ended process; reaps it when this process started it.
-DWORD CollectExitCode(ProcessState& s) {
-  if (!s.child) return s.terminated ? s.terminatedWith : 0;
+// How a process ended, as far as this process can tell.
+struct Ending {
+  bool known = false;   // reaped here: the host said how it ended
+  bool exited = false;  // by itself, with `status`; else killed by signal `status`
+  int status = 0;
+};
+
+// Reaps a process this one started; for any other the ending stays unknown.
+Ending Reap(const ProcessState& s) {
+  Ending e;
+  if (!s.child) return e;
   siginfo_t info{};
   int rc;
   do {
     rc = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(s.pidfd), &info, WEXITED);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return s.terminated ? s.terminatedWith : 0;
-  if (info.si_code == CLD_EXITED) return static_cast<DWORD>(info.si_status);
-  // Killed: by TerminateProcess with its code, else by a signal from elsewhere.
-  return s.terminated ? s.terminatedWith : static_cast<DWORD>(128 + info.si_status);
+  if (rc != 0) return e;
+  e.known = true;
+  e.exited = info.si_code == CLD_EXITED;
+  e.status = info.si_status;
+  return e;
+}
+
+// Called with KernelLock() held. A process killed by TerminateProcess ends
+// with the code it named; one killed from elsewhere with 128 + the signal.
+DWORD ExitCodeOf(const ProcessState& s, const Ending& e) {
+  if (e.known && e.exited) return static_cast<DWORD>(e.status);
+  if (s.terminated) return s.terminatedWith;
+  return e.known ? static_cast<DWORD>(128 + e.status) : 0;
 }
 
 void MarkEnded(const std::shared_ptr<ProcessState>& s) {
-  DWORD code = CollectExitCode(*s);
+  Ending ending = Reap(*s);
   {
     auto lock = KernelLock();
     if (s->ended) return;
-    s->exitCode = code;
+    s->exitCode = ExitCodeOf(*s, ending);
     s->ended = true;
   }
   KernelNotifyAll();
@@ -144,7 +161,7 @@ bool ProcessObject::IsSignaled() const {
   // reaped by its watcher only, so its exit code is never lost.
   if (state_->cancel < 0 && PidfdReadable(state_->pidfd)) {
     state_->ended = true;
-    state_->exitCode = state_->terminated ? state_->terminatedWith : 0;
+    state_->exitCode = ExitCodeOf(*state_, Ending{});
   }
   return state_->ended;
 }

@@ -72,6 +72,20 @@ TEST_F(ProcessCommands, GetAllProcessesListsThisProcessWithItsModulePath) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(ProcessCommands, AProcessThatMapsNoModuleOfItsNameHasAnEmptyModulePath) {
+  // The host's kernel threads map no files at all; where they are visible, one stands in.
+  CAF_GetAllProcesses command;
+  CProcessList list;
+  ASSERT_TRUE(command.GetAllProcesses(list));
+  for (POSITION p = list.GetHeadPosition(); p != nullptr;) {
+    CProcessItem* item = list.GetNext(p);
+    if (item->m_strExeName != CString(u"kthreadd")) continue;
+    EXPECT_TRUE(item->m_strModulePath.IsEmpty());
+    return;
+  }
+  GTEST_SKIP() << "no kernel thread visible here";
+}
+
 TEST_F(ProcessCommands, FindProcessFindsASecondInstanceButNeverTheCaller) {
   std::string finder = UniqueHelper("finder_");
   // Alone, the caller does not find itself.
