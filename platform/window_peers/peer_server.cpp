@@ -21,9 +21,12 @@ namespace window_peers {
 namespace {
 
 std::string g_socketPath;
+pid_t g_serving = 0;
 
+// A child forked without a new program runs the exit handlers too: only the
+// process that made the socket removes it.
 void RemoveSocket() {
-  if (!g_socketPath.empty()) unlink(g_socketPath.c_str());
+  if (!g_socketPath.empty() && getpid() == g_serving) unlink(g_socketPath.c_str());
 }
 
 bool SendAll(int fd, const void* data, size_t size) {
@@ -126,6 +129,7 @@ void StartServing() {
   }
   chmod(path.c_str(), 0600);
   g_socketPath = path;
+  g_serving = getpid();
   std::atexit(RemoveSocket);
   std::thread(Serve, listener).detach();
 }
