@@ -75,6 +75,8 @@ TEST_F(ForeignWindows, AnotherProcesssWindowIsListedAndClosesOnWmClose) {
   DWORD code = 0;
   GetExitCodeProcess(info.hProcess, &code);
   EXPECT_EQ(code, 7u) << "the window closed itself";
+  EXPECT_FALSE(std::filesystem::exists(state_.path() + "/windows/" + std::to_string(info.dwProcessId)))
+      << "a process that ends takes its socket with it";
   EXPECT_TRUE(WindowsOf(info.dwProcessId).empty());
   EXPECT_FALSE(PostMessage(hwnd, WM_CLOSE, 0, 0));
   CloseHandle(info.hProcess);
