@@ -106,6 +106,18 @@ TEST_F(ProcessCommands, FindProcessFindsASecondInstanceButNeverTheCaller) {
   EXPECT_EQ(item.m_strModulePath, HostPathToDevice(finder));
 }
 
+TEST_F(ProcessCommands, ProcessesThatRefuseTheQueryAreLeftOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root to drop to one";
+  std::string finder = UniqueHelper("hidden_");
+  chmod(dir_.c_str(), 0755);
+  Child sleeper(finder, {"sleep", "30000"});  // root's instance
+  ChildOptions options;
+  options.asUnprivileged = true;
+  // Another user's instance is not reported: it refuses the query.
+  ChildResult r = RunChild(finder, {"find", std::to_string(sleeper.Pid())}, options);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+}
+
 TEST_F(ProcessCommands, CreateProcessStatusForEveryOutcome) {
   std::string record = dir_ + "/ran";
   struct Case {
