@@ -30,3 +30,13 @@ void SerializeVersionHeader(CArchive& ar, WORD classVersion) {
   VT_CSerializeHeader header(classVersion, VT_CSerializeHeader::ProgramVersionOf(ar));
   header.Serialize(ar);
 }
+
+void SerializeFlag(CArchive& ar, BOOL& value) {
+  if (ar.IsStoring()) {
+    ar << (value != FALSE);
+  } else {
+    bool loaded = false;
+    ar >> loaded;
+    value = loaded ? TRUE : FALSE;
+  }
+}

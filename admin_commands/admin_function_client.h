@@ -45,3 +45,6 @@ void SerializeField(CArchive& ar, T& value) {
   if (ar.IsStoring()) ar << value;
   else ar >> value;
 }
+
+// A BOOL field that travels as one byte (1 or 0; any non-zero byte loads as TRUE).
+void SerializeFlag(CArchive& ar, BOOL& value);

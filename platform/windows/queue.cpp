@@ -10,6 +10,7 @@
 #include "platform/base/thread.h"
 #include "platform/base/winerror.h"
 #include "platform/windows/display_link.h"
+#include "platform/windows/foreign_windows.h"
 #include "platform/windows/wm_internal.h"
 
 void wm_internal_DropThreadWindows(DWORD thread);
@@ -278,6 +279,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == nullptr) return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
+  if (IsForeignWindowHandle(hwnd)) return wm::PostForeignMessage(hwnd, message, wParam, lParam);
   wm::WndPtr w = wm::Get(hwnd, false);
   if (w == nullptr) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -7,6 +7,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/thread.h"
 #include "platform/base/winerror.h"
+#include "platform/windows/foreign_windows.h"
 #include "platform/windows/queue.h"
 #include "platform/windows/wm_internal.h"
 
@@ -39,6 +40,8 @@ std::u16string ClassKey(LPCWSTR name) {
 
 thread_local HWND t_creating = nullptr;
 WindowCreateHook g_createHook = nullptr;
+std::atomic<const ForeignWindowService*> g_foreign{nullptr};
+std::once_flag g_firstTopLevel;
 
 }  // namespace
 
@@ -228,6 +231,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     S().windows[reinterpret_cast<uintptr_t>(w->handle)] = w;
   }
   HWND hwnd = w->handle;
+  if (!(style & WS_CHILD)) {
+    if (const ForeignWindowService* foreign = g_foreign.load())
+      std::call_once(g_firstTopLevel, foreign->firstTopLevelWindow);
+  }
   queue::EnsureQueue();
   DWORD initialStyle = style;
   CREATESTRUCT cs{param, instance, menuOrId, parent, height, width, y, x, static_cast<LONG>(style), windowName,
@@ -404,6 +411,10 @@ HWND GetWindow(HWND hwnd, UINT command) {
 HWND GetDesktopWindow() { return nullptr; }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+  if (IsForeignWindowHandle(hwnd)) {
+    const ForeignWindowService* foreign = g_foreign.load();
+    return foreign != nullptr ? foreign->owner(hwnd, processId) : 0;
+  }
   WndPtr w = Get(hwnd);
   if (w == nullptr) return 0;
   if (processId != nullptr) *processId = static_cast<DWORD>(::getpid());
@@ -418,6 +429,12 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
   }
   for (HWND h : list)
     if (IsWindow(h) && !proc(h, param)) return FALSE;
+  if (const ForeignWindowService* foreign = g_foreign.load()) {
+    std::vector<HWND> others;
+    foreign->enumerate(&others);
+    for (HWND h : others)
+      if (!proc(h, param)) return FALSE;
+  }
   return TRUE;
 }
 
@@ -568,3 +585,14 @@ BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
 HWND wm_internal_CreatingWindow() { return t_creating; }
 
 void SetWindowCreateHook(WindowCreateHook hook) { g_createHook = hook; }
+
+void SetForeignWindowService(const ForeignWindowService* service) { g_foreign = service; }
+
+BOOL wm::PostForeignMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const ForeignWindowService* foreign = g_foreign.load();
+  if (foreign == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return foreign->post(hwnd, message, wParam, lParam);
+}

@@ -98,6 +98,10 @@ void Invalidate(HWND hwnd, bool erase);
 // The next window of this thread that needs WM_PAINT, or null.
 HWND NextPaintWindow(DWORD thread);
 
+// A message for another process's window (window.cpp, through the foreign
+// window service); fails when no service answers for it.
+BOOL PostForeignMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Dialog manager hook (dialog.cpp): remembers the control that gets the focus.
 void NoteDialogFocus(HWND control);
 // Widens a new dialog's labels whose text is longer than they are into the

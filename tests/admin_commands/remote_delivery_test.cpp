@@ -3,14 +3,20 @@
 // executed there, stored again and loaded back into the caller's object.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 
+#include "admin_commands/process_commands.h"
+#include "admin_commands/registration_commands.h"
 #include "admin_commands/registry_commands.h"
 #include "admin_commands/service_command.h"
 #include "admin_commands/status_command.h"
 #include "admin_commands/time_command.h"
 #include "platform/base/systime.h"
+#include "platform/processes/processes.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/support/temp_state_dir.h"
 
@@ -119,4 +125,45 @@ TEST_F(RemoteDeliveryTest, SetSystemTime) {
   bad.wMonth = 13;
   EXPECT_EQ(command.SetTime(bad), 0);
   EXPECT_EQ(command.m_Time.wMonth, 13);
+}
+
+TEST_F(RemoteDeliveryTest, ProcessCommands) {
+  // The process list travels back whole, items and all.
+  RemotelyDelivered<CAF_GetAllProcesses> all;
+  CProcessList list;
+  ASSERT_TRUE(all.GetAllProcesses(list));
+  bool self = false;
+  for (POSITION p = list.GetHeadPosition(); p != nullptr;) {
+    CProcessItem* item = list.GetNext(p);
+    self = self || (item->m_dwProcessID == GetCurrentProcessId() && item->m_strExeName == u"admin_commands_tests");
+  }
+  EXPECT_TRUE(self);
+
+  RemotelyDelivered<CAF_CreateProcess> start;
+  EXPECT_EQ(start.CreateProcess(u"no_such_program_here", u"second", TRUE), 2);
+  EXPECT_EQ(start.m_strSecondText, u"second");
+
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  RemotelyDelivered<CAF_TerminateProcess> end;
+  EXPECT_EQ(end.TerminateProcess(static_cast<DWORD>(dead), 5), 1);
+  EXPECT_EQ(end.m_lExitCode, 5);
+  EXPECT_EQ(g_deliveries, 3);
+}
+
+TEST_F(RemoteDeliveryTest, RegistrationCommands) {
+  const GUID cls{0x01020304, 0x0506, 0x0708, {9, 10, 11, 12, 13, 14, 15, 16}};
+  RemotelyDelivered<CAF_MvbRegisterApp> app;
+  EXPECT_EQ(app.RegisterApp(cls, u"Remote.App", u"\\apps\\remote.exe"), S_OK);
+  EXPECT_EQ(app.m_strServerPath, u"\\apps\\remote.exe");
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, u"Remote.App\\CLSID", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  RemotelyDelivered<CAF_RegSrv> module;
+  EXPECT_EQ(module.Register(u"\\no\\such\\module.dll"), 0);
+  RemotelyDelivered<CAF_MvbRegisterTypeLib> typeLib;
+  EXPECT_EQ(typeLib.RegisterTypeLibrary(u"\\no\\such\\lib.tlb"), static_cast<HRESULT>(0x80029C4A));
+  EXPECT_EQ(g_deliveries, 3);
 }

@@ -44,6 +44,7 @@ class Child {
   // Exit code, or -1 when it was killed.
   int Wait();
   void Kill();
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
