@@ -63,6 +63,7 @@ struct StoredCase {
   std::vector<std::pair<int, bool>> enabled;
   const char16_t* timeout;
 };
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 
 class StoredValuesTest : public ProgramTest, public ::testing::WithParamInterface<StoredCase> {};
 
@@ -196,6 +197,7 @@ struct TimeoutCase {
   const char16_t* typed;
   DWORD stored;
 };
+void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << '"' << CString(c.typed).ToUtf8() << "\" -> " << c.stored; }
 
 class TimeoutTest : public ProgramTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
