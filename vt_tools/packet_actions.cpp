@@ -1,6 +1,10 @@
 #include "vt_tools/packet_actions.h"
 
 #include <atomic>
+#include <memory>
+
+#include "admin_commands/registration_commands.h"
+#include "platform/processes/processes.h"
 
 namespace {
 
@@ -11,14 +15,31 @@ std::atomic<vt_test::PacketActionHook> g_register{nullptr};
 
 BOOL RunPacketAction(LPCWSTR commandLine) {
   if (auto hook = g_run.load()) return hook(commandLine);
-  // Joined up with process creation when it lands.
-  return FALSE;
+  // The device's buffer: the caller has refused anything longer already.
+  WCHAR buffer[kPacketCommandLineLimit + 1];
+  int n = 0;
+  for (; commandLine[n] != 0 && n < kPacketCommandLineLimit; ++n) buffer[n] = commandLine[n];
+  if (commandLine[n] != 0) return FALSE;
+  buffer[n] = 0;
+  STARTUPINFO startup{};
+  startup.cb = DEVICE_STARTUPINFO_SIZE;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcess(nullptr, buffer, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return FALSE;
+  // Nothing is awaited: the program runs on by itself.
+  CloseHandle(started.hProcess);
+  CloseHandle(started.hThread);
+  return TRUE;
 }
 
 BOOL RegisterPacketModule(LPCWSTR path) {
   if (auto hook = g_register.load()) return hook(path);
-  // Joined up with the registration command (CAF_RegSrv) when it lands.
-  return FALSE;
+  // Through the class record: the command layer stands above this library,
+  // and a program without it has no way to register modules.
+  CRuntimeClass* record = CRuntimeClass::FromName("CAF_RegSrv");
+  if (record == nullptr) return FALSE;
+  std::unique_ptr<CObject> command(record->CreateObject());
+  if (command == nullptr) return FALSE;
+  return static_cast<CAF_RegSrv*>(command.get())->Register(path) == 1;
 }
 
 namespace vt_test {

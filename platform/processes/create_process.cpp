@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -32,6 +33,24 @@ bool HasExtension(const std::u16string& name) {
 bool IsFile(const std::string& host) {
   struct stat st {};
   return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The device runs a file by its extension, and has no permission bits: a
+// program file written by a program (a restored file packet, say) is
+// runnable there. Here it may lack the execute bit; a ".exe" or ".com" file
+// whose owner we are gets it where it can be read.
+bool MakeRunnableByExtension(const std::string& host) {
+  size_t dot = host.rfind('.');
+  if (dot == std::string::npos || host.find('/', dot) != std::string::npos) return false;
+  std::string extension = host.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != "exe" && extension != "com") return false;
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || st.st_uid != geteuid()) return false;
+  mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  mode_t runnable = (readable & S_IRUSR ? S_IXUSR : 0) | (readable & S_IRGRP ? S_IXGRP : 0) |
+                    (readable & S_IROTH ? S_IXOTH : 0);
+  return runnable != 0 && chmod(host.c_str(), st.st_mode | runnable) == 0;
 }
 
 // The device path of the file a program name names, or empty. A bare name
@@ -93,7 +112,7 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
     return FALSE;
   }
   std::string host = DevicePathToHost(device.c_str());
-  if (access(host.c_str(), X_OK) != 0) {
+  if (access(host.c_str(), X_OK) != 0 && !(MakeRunnableByExtension(host) && access(host.c_str(), X_OK) == 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/base/systime.h"
 #include "platform/files/fileapi.h"
 #include "platform/fonts/fontres.h"
 #include "tests/support/archive_bytes.h"
@@ -234,11 +235,44 @@ TEST_F(PacketTest, TheRegisterActionAddsFontsAndRefusesFilesThatAreNot) {
   EXPECT_EQ(Read("Fake.fon"), "no font");  // the file itself is restored
 }
 
-TEST_F(PacketTest, WithoutProcessCreationTheRunActionFailsAndNothingRuns) {
-  VT_CBackupFile packet;
-  packet.m_wAction = 2;
-  EXPECT_FALSE(packet.Restore(Path("start.exe")));
-  EXPECT_TRUE(Exists("start.exe"));
+// The module that registers itself, as a packet carries it.
+void LoadContent(VT_CBackupFile& packet, const char* hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string bytes = all.str();
+  packet.m_content.Assign(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+}
+
+TEST_F(PacketTest, TheRegisterActionLetsARestoredModuleRegisterItself) {
+  VT_CBackupFile module;
+  module.m_wAction = 1;
+  LoadContent(module, REGSRV_OK);
+  EXPECT_TRUE(module.Restore(Path("Module.DLL")));
+
+  VT_CBackupFile without;
+  without.m_wAction = 1;
+  LoadContent(without, REGSRV_NONE);
+  EXPECT_FALSE(without.Restore(Path("Other.ocx")));
+  EXPECT_TRUE(Exists("Other.ocx"));  // the file itself is restored
+}
+
+TEST_F(PacketTest, TheRunActionStartsTheRestoredProgramAndABrokenOneFailsTheRestore) {
+  // A program that leaves a mark; the run action waits for nothing, so the
+  // test waits for the mark.
+  VT_CBackupFile program;
+  program.m_wAction = 2;
+  program.m_strArguments = CString(u"record ") + Path("mark");
+  LoadContent(program, PROC_HELPER);
+  ASSERT_TRUE(program.Restore(Path("Helper.EXE")));
+  bool marked = false;
+  for (int i = 0; i < 500 && !(marked = Exists("mark")); ++i) Sleep(10);
+  EXPECT_TRUE(marked);
+
+  VT_CBackupFile broken;
+  broken.m_wAction = 2;
+  broken.m_content.Assign(reinterpret_cast<const BYTE*>("not a program"), 13);
+  EXPECT_FALSE(broken.Restore(Path("Broken.exe")));
 }
 
 TEST_F(PacketTest, ResetKeepsTheTimesAndClearsTheRest) {
