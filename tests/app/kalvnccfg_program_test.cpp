@@ -13,6 +13,7 @@
 #include "settings/vnc_server_settings.h"
 #include "tests/platform/terminal/pty_session.h"
 #include "tests/support/child_process.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/temp_state_dir.h"
 
 namespace {
@@ -40,15 +41,7 @@ class ProgramInTerminal : public ::testing::Test {
   }
   std::optional<std::vector<BYTE>> Stored(LPCWSTR name) {
     platform_test::CloseRegistry();  // see what the program wrote
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    DWORD type = 0, size = 32;
-    std::vector<BYTE> data(size);
-    LONG rc = RegQueryValueEx(key, name, nullptr, &type, data.data(), &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS) return std::nullopt;
-    data.resize(size);
-    return data;
+    return StoredSetting(name);
   }
 
   TempStateDir state_;

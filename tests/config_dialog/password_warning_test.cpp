@@ -22,6 +22,16 @@ class PasswordWarningTest : public ProgramTest {
   void Clear() {
     for (int i = 0; i < 8; ++i) headless::Key(VK_BACK);
   }
+  // From the start: empties both fields (answering the one warning that
+  // brings) and leaves the focus in the primary field.
+  void EmptyBothFields() {
+    EXPECT_FALSE(PressAndAnswer(VK_TAB));
+    Clear();
+    EXPECT_TRUE(PressAndAnswer(VK_TAB, headless::kShift));
+    Clear();
+    ASSERT_EQ(Text(IDC_PASSWORD), CString());
+    ASSERT_EQ(Text(IDC_PASSWORD_VIEWONLY), CString());
+  }
 };
 
 TEST_F(PasswordWarningTest, LeavingAFieldWithTextNeverWarnsAnEmptyOneWarnsWhileTheOtherHasText) {
@@ -41,14 +51,7 @@ TEST_F(PasswordWarningTest, LeavingAFieldWithTextNeverWarnsAnEmptyOneWarnsWhileT
 TEST_F(PasswordWarningTest, TabbingBetweenTwoEmptyFieldsWarnsOnceWhenTheSecondIsLeft) {
   RunProgram([&] {
     ASSERT_NE(Dialog(), nullptr);
-    // Empty both, answering the warnings that brings.
-    EXPECT_FALSE(PressAndAnswer(VK_TAB));
-    Clear();
-    EXPECT_TRUE(PressAndAnswer(VK_TAB, headless::kShift));
-    Clear();
-    ASSERT_EQ(Text(IDC_PASSWORD), CString());
-    ASSERT_EQ(Text(IDC_PASSWORD_VIEWONLY), CString());
-
+    EmptyBothFields();
     EXPECT_FALSE(PressAndAnswer(VK_TAB));  // straight into the other empty field
     EXPECT_TRUE(PressAndAnswer(VK_TAB, headless::kShift));  // leaving it, back again: once
     EXPECT_FALSE(PressAndAnswer(VK_TAB));  // primary to view-only again: quiet
@@ -61,10 +64,7 @@ TEST_F(PasswordWarningTest, TabbingBetweenTwoEmptyFieldsWarnsOnceWhenTheSecondIs
 TEST_F(PasswordWarningTest, OkWithBothFieldsEmptyStoresBothEmptyPasswordsWithoutAnotherWarning) {
   RunProgram([&] {
     ASSERT_NE(Dialog(), nullptr);
-    EXPECT_FALSE(PressAndAnswer(VK_TAB));
-    Clear();
-    EXPECT_TRUE(PressAndAnswer(VK_TAB, headless::kShift));
-    Clear();
+    EmptyBothFields();
     // The save's control lock takes the focus away to no window: no warning.
     EXPECT_FALSE(PressAndAnswer(VK_RETURN));
     EXPECT_TRUE(headless::WaitForWindowGone(Dialog()));

@@ -9,6 +9,7 @@
 #include "platform/registry/winreg.h"
 #include "progress/progress_job.h"
 #include "settings/vnc_server_settings.h"
+#include "tests/support/settings_values.h"
 
 // The program's application object, as the executable has it.
 CkalVNCCfgApp theApp;
@@ -72,29 +73,19 @@ void ProgramTest::SetDword(LPCWSTR name, DWORD value) {
   RegCloseKey(key);
 }
 
-namespace {
-
-std::optional<std::vector<BYTE>> ReadValue(LPCWSTR name, DWORD wantedType) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  DWORD type = 0, size = 64;
-  std::vector<BYTE> data(size);
-  LONG rc = RegQueryValueEx(key, name, nullptr, &type, data.data(), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != wantedType) return std::nullopt;
-  data.resize(size);
-  return data;
-}
-
-}  // namespace
-
 std::optional<DWORD> ProgramTest::StoredDword(LPCWSTR name) {
-  auto data = ReadValue(name, REG_DWORD);
-  if (!data || data->size() != 4) return std::nullopt;
+  DWORD type = 0;
+  auto data = StoredSetting(name, &type);
+  if (!data || type != REG_DWORD || data->size() != 4) return std::nullopt;
   return static_cast<DWORD>((*data)[0] | (*data)[1] << 8 | (*data)[2] << 16 | static_cast<DWORD>((*data)[3]) << 24);
 }
 
-std::optional<std::vector<BYTE>> ProgramTest::StoredBinary(LPCWSTR name) { return ReadValue(name, REG_BINARY); }
+std::optional<std::vector<BYTE>> ProgramTest::StoredBinary(LPCWSTR name) {
+  DWORD type = 0;
+  auto data = StoredSetting(name, &type);
+  if (!data || type != REG_BINARY) return std::nullopt;
+  return data;
+}
 
 bool ProgramTest::SettingsKeyExists() {
   HKEY key = nullptr;

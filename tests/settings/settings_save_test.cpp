@@ -10,6 +10,7 @@
 #include "platform/registry/winreg.h"
 #include "progress/progress_job.h"
 #include "settings/vnc_server_settings.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/temp_state_dir.h"
 
 namespace {
@@ -24,25 +25,10 @@ class SettingsSaveTest : public ::testing::Test {
     progress_test::SetPositionLog(nullptr);
     platform_test::CloseRegistry();
   }
-  std::optional<std::vector<BYTE>> Stored(LPCWSTR name, DWORD* type = nullptr) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    DWORD t = 0, size = 32;
-    std::vector<BYTE> data(size);
-    LONG rc = RegQueryValueEx(key, name, nullptr, &t, data.data(), &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS) return std::nullopt;
-    if (type != nullptr) *type = t;
-    data.resize(size);
-    return data;
-  }
   TempStateDir state_;
   std::vector<int> positions_;
 };
 
-std::vector<BYTE> Le(DWORD v) {
-  return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24)};
-}
 
 TEST_F(SettingsSaveTest, CreatesTheKeyWritesAllSevenValuesAndReportsFourPositions) {
   CVncServerSettings s;
@@ -60,12 +46,12 @@ TEST_F(SettingsSaveTest, CreatesTheKeyWritesAllSevenValuesAndReportsFourPosition
   for (auto& [name, value] : expected) {
     SCOPED_TRACE(CString(name).ToUtf8());
     DWORD type = 0;
-    EXPECT_EQ(Stored(name, &type), Le(value));
+    EXPECT_EQ(StoredSetting(name, &type), LittleEndian(value));
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
   }
   // The placeholders write nothing.
-  EXPECT_FALSE(Stored(u"Password"));
-  EXPECT_FALSE(Stored(u"PasswordViewOnly"));
+  EXPECT_FALSE(StoredSetting(u"Password"));
+  EXPECT_FALSE(StoredSetting(u"PasswordViewOnly"));
 }
 
 TEST_F(SettingsSaveTest, ChangedPasswordsAreWrittenAsTheirEightBytesAndPlaceholdersKeepStoredOnes) {
@@ -76,20 +62,20 @@ TEST_F(SettingsSaveTest, ChangedPasswordsAreWrittenAsTheirEightBytesAndPlacehold
   int counter = 0;
   ASSERT_TRUE(first.Save(job, &counter));
   DWORD type = 0;
-  auto password = Stored(u"Password", &type);
+  auto password = StoredSetting(u"Password", &type);
   ASSERT_TRUE(password);
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
   EXPECT_EQ(*password, std::vector<BYTE>(first.GetPasswordField(), first.GetPasswordField() + 8));
-  auto viewOnly = Stored(u"PasswordViewOnly");
+  auto viewOnly = StoredSetting(u"PasswordViewOnly");
   ASSERT_TRUE(viewOnly);
   EXPECT_EQ(*viewOnly, std::vector<BYTE>(first.GetPasswordViewOnlyField(), first.GetPasswordViewOnlyField() + 8));
 
   CVncServerSettings second;  // placeholders: the stored passwords stay
   second.SetDebugMode(0);
   ASSERT_TRUE(second.Save(job, &counter));
-  EXPECT_EQ(Stored(u"Password"), password);
-  EXPECT_EQ(Stored(u"PasswordViewOnly"), viewOnly);
-  EXPECT_EQ(Stored(u"DebugMode"), Le(0));
+  EXPECT_EQ(StoredSetting(u"Password"), password);
+  EXPECT_EQ(StoredSetting(u"PasswordViewOnly"), viewOnly);
+  EXPECT_EQ(StoredSetting(u"DebugMode"), LittleEndian(0));
 }
 
 TEST_F(SettingsSaveTest, AStoreThatRefusesEveryWriteFailsTheSaveWithItsReasonAfterRunningToTheEnd) {

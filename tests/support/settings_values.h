@@ -1,0 +1,13 @@
+// Reading back what was saved under the VNC server's settings key.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+// The bytes of value `name` of HKLM\Software\Veltrona\kalVNCSrv (its type in
+// *type when given); nothing when the key or the value is missing.
+std::optional<std::vector<BYTE>> StoredSetting(LPCWSTR name, DWORD* type = nullptr);
+// A 32-bit value as the registry stores it (little-endian).
+std::vector<BYTE> LittleEndian(DWORD value);
