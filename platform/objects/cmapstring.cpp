@@ -2,6 +2,8 @@
 
 #include "platform/objects/carchive.h"
 
+#include <vector>
+
 IMPLEMENT_DYNAMIC(CMapStringToPtr, CObject)
 IMPLEMENT_SERIAL(CMapStringToOb, CObject, 0)
 IMPLEMENT_SERIAL(CMapStringToString, CObject, 0)
@@ -21,12 +23,22 @@ void CMapStringToOb::Serialize(CArchive& ar) {
     }
     return;
   }
-  DWORD_PTR count = ar.ReadCount();
-  for (DWORD_PTR i = 0; i < count; ++i) {
-    CString key;
-    CObject* value = nullptr;
-    ar >> key >> value;
-    SetAt(key, value);
+  // The map does not own its values: until the whole load has succeeded the
+  // archive holds them, and deletes them if it fails.
+  CArchive::LoadScope scope(ar);
+  std::vector<CString> added;
+  try {
+    DWORD_PTR count = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < count; ++i) {
+      CString key;
+      CObject* value = nullptr;
+      ar >> key >> value;
+      SetAt(key, value);
+      added.push_back(key);
+    }
+  } catch (...) {
+    for (const CString& key : added) RemoveKey(key);
+    throw;
   }
 }
 
