@@ -22,14 +22,19 @@ struct Section {
   size_t bodyEnd;
 };
 
-// The body of the first section with `header` in `haystack`, or false.
+bool IsLineEnd(std::u16string_view text, size_t at) { return at == text.size() || text[at] == u'\r' || text[at] == u'\n'; }
+
+// The body of the first section with `header` in `haystack`, or false. The
+// header must be a whole line, so "[X]]" or "x[X]" never stands for "[X]".
 bool FindSection(std::u16string_view haystack, std::u16string_view header, Section* section) {
-  size_t at = haystack.find(header);
-  if (at == std::u16string_view::npos) return false;
-  section->bodyStart = at + header.size();
-  size_t next = haystack.find(u'[', section->bodyStart);
-  section->bodyEnd = next == std::u16string_view::npos ? haystack.size() : next;
-  return true;
+  for (size_t at = haystack.find(header); at != std::u16string_view::npos; at = haystack.find(header, at + 1)) {
+    if ((at != 0 && haystack[at - 1] != u'\n') || !IsLineEnd(haystack, at + header.size())) continue;
+    section->bodyStart = at + header.size();
+    size_t next = haystack.find(u'[', section->bodyStart);
+    section->bodyEnd = next == std::u16string_view::npos ? haystack.size() : next;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -88,5 +93,5 @@ std::u16string SetProfileEntry(std::u16string_view text, std::u16string_view sec
 }
 
 bool IsStorableProfileEntry(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-  return !Contains(section, "\r\n[") && !Contains(key, "\r\n[=") && !Contains(value, "\r\n[");
+  return !Contains(section, "\r\n[]") && !Contains(key, "\r\n[=") && !Contains(value, "\r\n[");
 }

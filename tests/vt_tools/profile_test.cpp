@@ -138,6 +138,7 @@ TEST_F(ProfileTest, EntriesThatWouldInjectLinesAreRefused) {
   } cases[] = {
       {u"S", u"A", u"1\r\n[ADMIN]\r\nX=1"}, {u"S", u"A", u"x\ny"},     {u"S", u"A", u"[T]"},
       {u"S", u"B=2", u"v"},                 {u"S]\r\n[T", u"B", u"v"}, {u"S", u"\r\nC", u"v"},
+      {u"X]", u"A", u"v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CString(c.value).ToUtf8());
