@@ -39,8 +39,10 @@ ParseResult ParseRegText(std::u16string_view text);
 
 // File bytes to text: a UTF-16LE byte-order mark means UTF-16, a UTF-8 mark or
 // none means UTF-8, except that a file starting with "REGEDIT4" without a mark
-// is in the device code page. False with `error` for bytes that cannot be text.
-bool DecodeRegFile(std::string_view bytes, std::u16string* text, std::string* error);
+// is in the device code page. False with `error` (and, where it can be told,
+// the 1-based line in `errorLine`, else 0) for bytes that are not valid text
+// in their encoding: nothing is ever replaced by a substitute character.
+bool DecodeRegFile(std::string_view bytes, std::u16string* text, std::string* error, int* errorLine = nullptr);
 
 struct DumpValue {
   std::u16string name;
