@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/base/codepage.h"
+#include "platform/registry/reg_batch.h"
 #include "tools/reg/reg_console.h"
 #include "tools/reg/reg_keys.h"
 #include "tools/reg/reg_verbs.h"
@@ -74,6 +75,20 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string* 
   return ok;
 }
 
+// Value names the registry refuses, named before anything changes.
+bool CheckValueName(const regfile::Entry& e, std::string* error) {
+  if (e.kind != regfile::Entry::kValue && e.kind != regfile::Entry::kDeleteValue) return true;
+  if (e.name.find(u'\0') != std::u16string::npos) {
+    *error = "a value name cannot hold the character U+0000";
+    return false;
+  }
+  if (e.name.size() > kRegMaxValueNameLength) {
+    *error = "a value name is longer than " + std::to_string(kRegMaxValueNameLength) + " characters";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Export(const Command& c) {
@@ -110,9 +125,11 @@ int Import(const Command& c) {
   if (in.bad()) return Fail("Cannot read " + c.file + ": " + std::strerror(errno));
   std::u16string text;
   std::string error;
-  if (!regfile::DecodeRegFile(bytes, &text, &error)) return Fail("Cannot read " + c.file + ": " + error);
-  regfile::ParseResult parsed = regfile::ParseRegText(text);
   auto at = [&](int line) { return c.file + ", line " + std::to_string(line) + ": "; };
+  int errorLine = 0;
+  if (!regfile::DecodeRegFile(bytes, &text, &error, &errorLine))
+    return Fail(errorLine > 0 ? at(errorLine) + error : "Cannot read " + c.file + ": " + error);
+  regfile::ParseResult parsed = regfile::ParseRegText(text);
   if (!parsed.ok()) return Fail(at(parsed.errorLine) + parsed.error);
 
   // Everything is checked before the first change, so a bad file changes nothing.
@@ -127,8 +144,13 @@ int Import(const Command& c) {
       return Fail(at(e.line) + "the root key " + WideToUtf8(names[i].full) + " cannot be deleted");
     if (deleting && (e.kind == regfile::Entry::kValue || e.kind == regfile::Entry::kDeleteValue))
       return Fail(at(e.line) + "a value line under a key that the file deletes");
+    if (!CheckValueName(e, &error)) return Fail(at(e.line) + error);
   }
 
+  // One transaction for the whole file: a failure part-way leaves nothing of it.
+  RegBatch batch;
+  if (batch.status() != ERROR_SUCCESS)
+    return Fail("Cannot import " + c.file + ": " + Describe(batch.status()) + "; nothing was imported");
   OpenedKey current;
   for (size_t i = 0; i < parsed.entries.size(); ++i) {
     const regfile::Entry& e = parsed.entries[i];
@@ -156,12 +178,12 @@ int Import(const Command& c) {
         failed = "cannot delete value \"" + WideToUtf8(e.name) + "\" in " + WideToUtf8(k.full);
         break;
     }
-    if (rc != ERROR_SUCCESS) {
-      std::string done = i == 0 ? "" : "; the entries above this line were imported";
-      return Fail(at(e.line) + failed + ": " + Describe(rc) + done);
-    }
+    if (rc != ERROR_SUCCESS) return Fail(at(e.line) + failed + ": " + Describe(rc) + "; nothing was imported");
   }
-  LONG rc = RegFlushKey(HKEY_LOCAL_MACHINE);
+  current.Close();
+  LONG rc = batch.Commit();
+  if (rc != ERROR_SUCCESS) return Fail("Cannot import " + c.file + ": " + Describe(rc) + "; nothing was imported");
+  rc = RegFlushKey(HKEY_LOCAL_MACHINE);
   if (rc != ERROR_SUCCESS) return Fail("Cannot save the imported entries: " + Describe(rc));
   Print("The operation completed successfully.\n");
   return kExitOk;
