@@ -12,6 +12,7 @@ namespace winreg_detail {
 LONG RegStore::BeginBatch() {
   if (inBatch_) return ERROR_INVALID_PARAMETER;
   LONG rc = Ready();
+  if (rc == ERROR_SUCCESS) rc = EnsureFile();
   if (rc != ERROR_SUCCESS) return rc;
   if (readOnly_) return RefuseWrite();
   if (WriteRefusedForTest()) return RefuseForTest();

@@ -116,7 +116,13 @@ class RegStore {
   friend class Transaction;
 
   RegStore() = default;
-  LONG Open();
+  enum class Intent { kRead, kWrite };
+  // A missing or empty file is created and set up only for kWrite.
+  LONG Open(Intent intent);
+  LONG OpenPlaceholder();
+  bool FileHasData() const;
+  // Before a change: replaces the stand-in for a missing file with the file.
+  LONG EnsureFile();
   LONG OpenWritable(bool fresh);
   LONG OpenWritableOnce(bool fresh);
   LONG OpenReadOnly();
@@ -145,6 +151,7 @@ class RegStore {
   bool readOnly_ = false;
   bool damaged_ = false;
   bool fixed_ = false;  // read as an unchanging file (no log to read)
+  bool placeholder_ = false;  // an empty registry in memory until the first write makes the file
   uint64_t generation_ = 0;
   bool inBatch_ = false;
   int writesBeforeFailure_ = -1;
