@@ -18,62 +18,54 @@ namespace regtool {
 
 namespace {
 
-LONG Collect(HKEY key, const std::u16string& path, std::vector<regfile::DumpKey>* keys, std::u16string* where) {
-  regfile::DumpKey dump;
-  dump.path = path;
-  std::vector<std::u16string> subs;
-  LONG rc = ReadValues(key, &dump.values);
-  if (rc == ERROR_SUCCESS) rc = ReadSubKeys(key, &subs);
-  if (rc != ERROR_SUCCESS) {
-    *where = path;
-    return rc;
+// A new file beside the target, renamed over it once complete, so a failed
+// export never leaves half a file where a good one was. Written in pieces,
+// so an export holds one key's text at a time, not the whole tree's.
+class FileBeside {
+ public:
+  explicit FileBeside(const std::string& path) : path_(path), temp_(path + ".XXXXXX") {
+    fd_ = mkstemp(temp_.data());
+    created_ = fd_ >= 0;
+    if (!created_) error_ = errno;
   }
-  keys->push_back(std::move(dump));
-  for (const std::u16string& s : subs) {
-    OpenedKey sub;
-    rc = sub.OpenSub(key, s, KEY_READ);
-    if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted meanwhile
-    if (rc == ERROR_SUCCESS) rc = Collect(sub.get(), path + u"\\" + s, keys, where);
-    if (rc != ERROR_SUCCESS) {
-      if (where->empty()) *where = path + u"\\" + s;
-      return rc;
-    }
+  ~FileBeside() {
+    if (fd_ >= 0) close(fd_);
+    if (created_ && !done_) unlink(temp_.c_str());
   }
-  return ERROR_SUCCESS;
-}
+  FileBeside(const FileBeside&) = delete;
+  FileBeside& operator=(const FileBeside&) = delete;
 
-// A temporary file beside the target, renamed over it once complete, so a
-// failed export never leaves half a file where a good one was.
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
+  bool Write(const std::string& bytes) {
+    for (size_t done = 0; fd_ >= 0 && error_ == 0 && done < bytes.size();) {
+      ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error_ = n < 0 ? errno : EIO;
+      else done += static_cast<size_t>(n);
+    }
+    return error_ == 0;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  bool Finish() {
+    if (error_ != 0) return false;
+    if (fsync(fd_) != 0) error_ = errno;
+    if (close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    if (error_ == 0 && rename(temp_.c_str(), path_.c_str()) != 0) error_ = errno;
+    done_ = error_ == 0;
+    return done_;
   }
-  bool ok = done == bytes.size() && fsync(fd) == 0;
-  int savedErrno = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    *error = std::strerror(savedErrno);
-  }
-  return ok;
-}
+  std::string Error() const { return std::strerror(error_); }
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool created_ = false;
+  bool done_ = false;
+};
+
+// Bytes gathered before they go to the file.
+constexpr size_t kExportChunk = 64 * 1024;
 
 // Value names the registry refuses, named before anything changes.
 bool CheckValueName(const regfile::Entry& e, std::string* error) {
@@ -97,11 +89,6 @@ int Export(const Command& c) {
   LONG rc = key.Open(c.key, KEY_READ);
   if (rc == ERROR_FILE_NOT_FOUND) return Fail("Key " + keyText + " was not found");
   if (rc != ERROR_SUCCESS) return Fail("Cannot open " + keyText + ": " + Describe(rc));
-  std::vector<regfile::DumpKey> keys;
-  std::u16string where;
-  rc = Collect(key.get(), StoredPath(c.key), &keys, &where);
-  if (rc != ERROR_SUCCESS) return Fail("Cannot read " + WideToUtf8(where) + ": " + Describe(rc));
-  std::string bytes = regfile::EncodeUnicodeFile(regfile::FormatRegText(keys));
 
   if (!c.overwriteFile && access(c.file.c_str(), F_OK) == 0) {
     switch (Confirm("File " + c.file + " already exists. Overwrite")) {
@@ -112,8 +99,27 @@ int Export(const Command& c) {
                     "so pass /y to overwrite it without asking");
     }
   }
-  std::string error;
-  if (!WriteWhole(c.file, bytes, &error)) return Fail("Cannot write " + c.file + ": " + error);
+  FileBeside out(c.file);
+  std::string bytes = "\xFF\xFE";
+  regfile::AppendUtf16Bytes(regfile::kRegTextHeader, &bytes);
+  std::u16string text;
+  bool written = true;
+  std::u16string path = StoredPath(c.key);
+  std::u16string where;
+  rc = WalkTree(key.get(), path, [&](const std::u16string& at, const std::vector<regfile::DumpValue>& values) {
+    text.clear();
+    regfile::AppendRegKey(at, values, &text);
+    regfile::AppendUtf16Bytes(text, &bytes);
+    if (bytes.size() >= kExportChunk) {
+      written = out.Write(bytes);
+      bytes.clear();
+    }
+    return written ? LONG{ERROR_SUCCESS} : LONG{ERROR_WRITE_FAULT};
+  }, &where);
+  if (!written) return Fail("Cannot write " + c.file + ": " + out.Error());
+  if (rc != ERROR_SUCCESS) return Fail("Cannot read " + WideToUtf8(where) + ": " + Describe(rc));
+  regfile::AppendUtf16Bytes(regfile::kRegTextEnd, &bytes);
+  if (!out.Write(bytes) || !out.Finish()) return Fail("Cannot write " + c.file + ": " + out.Error());
   Print("The operation completed successfully.\n");
   return kExitOk;
 }

@@ -59,7 +59,14 @@ struct DumpKey {
 // with CR LF line ends. Data that a quoted string or dword cannot carry exactly
 // is written as hex, so that importing the text restores every byte.
 std::u16string FormatRegText(const std::vector<DumpKey>& keys);
+// The same text piece by piece, for a writer that streams a large tree: the
+// header, then each key's section in turn, then the end.
+extern const std::u16string_view kRegTextHeader;
+extern const std::u16string_view kRegTextEnd;
+void AppendRegKey(std::u16string_view path, const std::vector<DumpValue>& values, std::u16string* out);
 // UTF-16LE with its byte-order mark, as the format requires.
 std::string EncodeUnicodeFile(std::u16string_view text);
+// UTF-16LE without the mark, appended.
+void AppendUtf16Bytes(std::u16string_view text, std::string* bytes);
 
 }  // namespace regfile

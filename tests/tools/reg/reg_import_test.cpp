@@ -102,4 +102,37 @@ TEST_F(RegImport, AStoreThatFailsPartWayKeepsNothingOfTheFile) {
   ExpectUnchanged();
 }
 
+TEST_F(RegImport, DeepTreesExportAndQueryEveryKeyOnceInOrder) {
+  // 400 levels, with a sibling key beside every tenth one.
+  std::u16string text = u"Windows Registry Editor Version 5.00\r\n";
+  std::u16string path = u"HKEY_LOCAL_MACHINE\\Software\\Deep";
+  std::vector<std::u16string> keys = {path};
+  for (int level = 0; level < 400; ++level) {
+    path += u"\\k";
+    keys.push_back(path);
+    if (level % 10 == 0) keys.push_back(path + u"\\s");
+  }
+  std::vector<std::u16string> expected;
+  // Depth first, subkeys in name order: a key, its "k" chain to the bottom, then
+  // its "s"; so the siblings come last, the deepest first.
+  std::vector<std::u16string> pendingSiblings;
+  for (const std::u16string& k : keys) {
+    if (k.size() >= 2 && k.substr(k.size() - 2) == u"\\s") pendingSiblings.push_back(k);
+    else expected.push_back(k);
+  }
+  for (auto it = pendingSiblings.rbegin(); it != pendingSiblings.rend(); ++it) expected.push_back(*it);
+  for (const std::u16string& k : expected) text += u"\r\n[" + k + u"]\r\n\"v\"=dword:00000001\r\n";
+  text += u"\r\n";
+  Write(File("deep.reg"), Utf16File(text));
+  Ok({"import", File("deep.reg")});
+  Ok({"export", "HKLM\\Software\\Deep", File("back.reg"), "/y"});
+  EXPECT_TRUE(Read(File("back.reg")) == Read(File("deep.reg"))) << "the export differs from the imported file";
+  std::string query = Ok({"query", "HKLM\\Software\\Deep", "/s"});
+  size_t keysShown = 0;
+  for (size_t at = query.find("\nHKEY_"); at != std::string::npos; at = query.find("\nHKEY_", at + 1)) ++keysShown;
+  EXPECT_EQ(keysShown, expected.size());
+  std::string found = Ok({"query", "HKLM\\Software\\Deep", "/s", "/v", "v"});
+  EXPECT_NE(found.find(std::to_string(expected.size()) + " match(es) found"), std::string::npos);
+}
+
 }  // namespace
