@@ -2,7 +2,8 @@
 
 #include "platform/objects/carchive.h"
 
-#include <vector>
+#include <string>
+#include <unordered_set>
 
 IMPLEMENT_DYNAMIC(CMapStringToPtr, CObject)
 IMPLEMENT_SERIAL(CMapStringToOb, CObject, 0)
@@ -26,18 +27,20 @@ void CMapStringToOb::Serialize(CArchive& ar) {
   // The map does not own its values: until the whole load has succeeded the
   // archive holds them, and deletes them if it fails.
   CArchive::LoadScope scope(ar);
-  std::vector<CString> added;
+  std::unordered_set<std::u16string> added;
   try {
     DWORD_PTR count = ar.ReadCount();
     for (DWORD_PTR i = 0; i < count; ++i) {
       CString key;
       CObject* value = nullptr;
       ar >> key >> value;
+      // A stored map holds each key once; a second value would drop the first
+      // one, which nobody could delete then.
+      if (!added.insert(key.str()).second) AfxThrowArchiveException(CArchiveException::genericException);
       SetAt(key, value);
-      added.push_back(key);
     }
   } catch (...) {
-    for (const CString& key : added) RemoveKey(key);
+    for (const std::u16string& key : added) RemoveKey(key.c_str());
     throw;
   }
 }

@@ -93,6 +93,15 @@ TEST_F(FailedLoadTest, FailedLoadsDeleteEachCreatedObjectOnce) {
   }
 }
 
+TEST_F(FailedLoadTest, MapWithARepeatedKeyIsRefusedAndKeepsNothing) {
+  // Key "a" twice: the second value would push the first out of the map.
+  LoadArchive in(Concat({Hex("FF FF 00 00 0E 00 43 4D 61 70 53 74 72 69 6E 67 54 6F 4F 62 02 00 01 61"), Hex(kLiveClass),
+                         Hex("11 01 61 03 80 22")}));
+  EXPECT_EQ(ArchiveCause([&] { in.ar().ReadObject(RUNTIME_CLASS(CMapStringToOb)); }),
+            CArchiveException::genericException);
+  EXPECT_EQ(CLive::live, liveAtStart_);
+}
+
 TEST_F(FailedLoadTest, SuccessfulLoadHandsEveryObjectToTheCaller) {
   LoadArchive in(Concat({Hex(kObListClass), Hex("02 00"), Hex(kLiveClass), Hex("11 01 80 01 00 03 80 22")}));
   CObject* loaded = in.ar().ReadObject(RUNTIME_CLASS(CObList));
