@@ -35,8 +35,10 @@ void CMapStringToOb::Serialize(CArchive& ar) {
       CObject* value = nullptr;
       ar >> key >> value;
       // A stored map holds each key once; a second value would drop the first
-      // one, which nobody could delete then.
-      if (!added.insert(key.str()).second) AfxThrowArchiveException(CArchiveException::genericException);
+      // one, which nobody could delete then. Keys are compared as the map
+      // sees them: up to a zero character.
+      if (!added.insert(std::u16string(key.GetString())).second)
+        AfxThrowArchiveException(CArchiveException::genericException);
       SetAt(key, value);
     }
   } catch (...) {
