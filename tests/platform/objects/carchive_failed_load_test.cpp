@@ -94,12 +94,23 @@ TEST_F(FailedLoadTest, FailedLoadsDeleteEachCreatedObjectOnce) {
 }
 
 TEST_F(FailedLoadTest, MapWithARepeatedKeyIsRefusedAndKeepsNothing) {
-  // Key "a" twice: the second value would push the first out of the map.
-  LoadArchive in(Concat({Hex("FF FF 00 00 0E 00 43 4D 61 70 53 74 72 69 6E 67 54 6F 4F 62 02 00 01 61"), Hex(kLiveClass),
-                         Hex("11 01 61 03 80 22")}));
-  EXPECT_EQ(ArchiveCause([&] { in.ar().ReadObject(RUNTIME_CLASS(CMapStringToOb)); }),
-            CArchiveException::genericException);
-  EXPECT_EQ(CLive::live, liveAtStart_);
+  // The second value for a key would push the first out of the map.
+  struct Case {
+    const char* name;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"key \"a\" twice", "01 61", "01 61"},
+      {"keys equal up to a zero character", "FF FE FF 03 61 00 00 00 62 00", "FF FE FF 03 61 00 00 00 63 00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadArchive in(Concat({Hex("FF FF 00 00 0E 00 43 4D 61 70 53 74 72 69 6E 67 54 6F 4F 62 02 00"), Hex(c.first),
+                           Hex(kLiveClass), Hex("11"), Hex(c.second), Hex("03 80 22")}));
+    EXPECT_EQ(ArchiveCause([&] { in.ar().ReadObject(RUNTIME_CLASS(CMapStringToOb)); }),
+              CArchiveException::genericException);
+    EXPECT_EQ(CLive::live, liveAtStart_);
+  }
 }
 
 TEST_F(FailedLoadTest, SuccessfulLoadHandsEveryObjectToTheCaller) {
