@@ -207,7 +207,8 @@ TEST_F(RegistryCommandsTest, CopyAssignmentAndReset) {
   CAF_RegCreateKey b(a);
   Bytes expected = StoreBytes([&](CArchive& ar) { a.Serialize(ar); });
   EXPECT_EQ(StoreBytes([&](CArchive& ar) { b.Serialize(ar); }), expected);
-  b = b;
+  CAF_RegCreateKey& same = b;  // self-assignment, unseen by the compiler's warning
+  b = same;
   b.Reset();  // empty in the registry commands
   EXPECT_EQ(StoreBytes([&](CArchive& ar) { b.Serialize(ar); }), expected);
 

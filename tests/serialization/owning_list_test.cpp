@@ -78,7 +78,8 @@ TEST_F(OwningListTest, OwningListDeletesItsElementsAndClonesOnAssignment) {
   EXPECT_EQ(copy.GetTail()->GetRuntimeClass(), RUNTIME_CLASS(CListItem));
   delete source;
   EXPECT_EQ(Values(copy), (std::vector<DWORD>{1, 2, 3, 0}));
-  copy = copy;
+  ItemList& same = copy;  // self-assignment, unseen by the compiler's warning
+  copy = same;
   EXPECT_EQ(copy.GetCount(), 4);
 }
 
