@@ -144,7 +144,14 @@ LONG CAF_RegWriteValue::WriteValue(HKEY rootKey, LPCWSTR keyPath, LPCWSTR valueN
   m_strKeyPath = keyPath;
   m_strValueName = valueName;
   m_dwType = type;
-  if (data == nullptr) dataSize = 0;
+  // A size without bytes behind it is the caller's mistake, not an empty value.
+  if (data == nullptr && dataSize != 0) {
+    m_data.clear();
+    m_dwDataSize = 0;
+    m_lResult = 0;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return m_lResult;
+  }
   std::vector<BYTE> copy(data, data + dataSize);
   m_data.swap(copy);
   m_dwDataSize = dataSize;

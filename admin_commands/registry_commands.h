@@ -61,7 +61,9 @@ class CAF_RegWriteValue : public CAdminFunctionClient {
   void Execute() override;
 
   // Writes into an existing key only. `data` addresses `dataSize` bytes, which
-  // the command copies into its own buffer (replacing the previous one).
+  // the command copies into its own buffer (replacing the previous one). A
+  // null `data` with a non-zero size writes nothing and returns 0, with
+  // ERROR_INVALID_PARAMETER as the last error.
   virtual LONG WriteValue(HKEY rootKey, LPCWSTR keyPath, LPCWSTR valueName, DWORD type, const BYTE* data,
                           DWORD dataSize);
   virtual void Reset();

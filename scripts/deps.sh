@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build needs are present. As root it
 # installs what is missing; otherwise it names the packages and fails.
+# With the argument "fuzz" it also makes sure of what fuzzing needs.
 set -euo pipefail
 
 packages=(cmake g++ make libsqlite3-dev libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev ccache tmux)
+# scripts/fuzz.sh builds with clang and its libFuzzer runtime.
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

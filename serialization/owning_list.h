@@ -130,6 +130,10 @@ class VT_COwningList : public VT_CPtrNodeList<T> {
     BYTE owns = 0;
     ar >> version >> owns;
     if (owns == 0) this->RejectPointers();
+    // Taking ownership would also take the elements already held, which
+    // belong to someone else: the owning form loads only into an owning or
+    // an empty list.
+    if (!m_bOwnsElements && !this->IsEmpty()) AfxThrowArchiveException(CArchiveException::genericException);
     m_bOwnsElements = TRUE;
     BYTE hasClass = 0;
     ar >> hasClass;
@@ -164,7 +168,13 @@ class VT_COwningList : public VT_CPtrNodeList<T> {
     // Numbered before its body, as the storing side did.
     ar.MapObject(element.get());
     ar.SetObjectSchema(schema);
-    element->Serialize(ar);
+    try {
+      element->Serialize(ar);
+    } catch (...) {
+      // It is deleted on the way out: no later reference may reach it.
+      ar.UnmapObject(element.get());
+      throw;
+    }
     return element.release();
   }
 

@@ -88,9 +88,26 @@ bool LoadText(const CString& path, Purpose purpose, std::u16string* text) {
   return true;
 }
 
-// Writes `bytes` to a new file beside `path` with the same permissions and
-// renames it over `path`: the file holds either the old or the new text,
-// whatever happens in between.
+// The file a profile path names, through any symbolic links, so a write
+// replaces the file and leaves the link in place.
+CString FinalPath(HANDLE file, const CString& path) {
+  WCHAR buffer[MAX_PATH * 4];
+  DWORD length = GetFinalPathNameByHandle(file, buffer, MAX_PATH * 4, 0);
+  return length == 0 || length >= MAX_PATH * 4 ? path : CString(buffer);
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size() && FlushFileBuffers(file);
+  return CloseHandle(file) && ok;
+}
+
+// Writes `bytes` to a new file beside the target of `path`, with the same
+// permissions, and renames it over the target: the file holds either the old
+// or the new text, whatever happens in between. Where nothing can be created
+// beside it (a directory the process may not write), the file is rewritten in
+// place instead, as its own permissions allow.
 bool ReplaceFile(const CString& path, const std::string& bytes) {
   DWORD attributes = GetFileAttributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
@@ -99,20 +116,21 @@ bool ReplaceFile(const CString& path, const std::string& bytes) {
   HANDLE model = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (model == INVALID_HANDLE_VALUE) return false;
+  CString target = FinalPath(model, path);
   CString temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (DWORD attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp.Format(u"%s.~%08X", path.GetString(), GetTickCount() + attempt * 7919u);
+    temp.Format(u"%s.~%08X", target.GetString(), GetTickCount() + attempt * 7919u);
     file = CreateFile(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, model);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != static_cast<DWORD>(ERROR_FILE_EXISTS)) break;
   }
   CloseHandle(model);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size() && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
-  ok = ok && MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (file == INVALID_HANDLE_VALUE) {
+    file = CreateFile(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
+    return file != INVALID_HANDLE_VALUE && WriteAll(file, bytes);
+  }
+  bool ok = WriteAll(file, bytes) && MoveFileEx(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFile(temp);
   return ok;
 }

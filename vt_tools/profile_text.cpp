@@ -10,6 +10,14 @@ std::u16string Upper(std::u16string_view text) {
   return upper;
 }
 
+// The pieces one after another. (Built by appending: GCC 12 at -O3 warns
+// falsely about a literal followed by "+ std::u16string".)
+std::u16string Joined(std::initializer_list<std::u16string_view> pieces) {
+  std::u16string out;
+  for (std::u16string_view piece : pieces) out += piece;
+  return out;
+}
+
 bool Contains(std::u16string_view text, std::string_view forbidden) {
   for (char16_t ch : text) {
     if (forbidden.find(static_cast<char>(ch & 0xFF)) != std::string_view::npos) return true;
@@ -22,14 +30,19 @@ struct Section {
   size_t bodyEnd;
 };
 
-// The body of the first section with `header` in `haystack`, or false.
+bool IsLineEnd(std::u16string_view text, size_t at) { return at == text.size() || text[at] == u'\r' || text[at] == u'\n'; }
+
+// The body of the first section with `header` in `haystack`, or false. The
+// header must be a whole line, so "[X]]" or "x[X]" never stands for "[X]".
 bool FindSection(std::u16string_view haystack, std::u16string_view header, Section* section) {
-  size_t at = haystack.find(header);
-  if (at == std::u16string_view::npos) return false;
-  section->bodyStart = at + header.size();
-  size_t next = haystack.find(u'[', section->bodyStart);
-  section->bodyEnd = next == std::u16string_view::npos ? haystack.size() : next;
-  return true;
+  for (size_t at = haystack.find(header); at != std::u16string_view::npos; at = haystack.find(header, at + 1)) {
+    if ((at != 0 && haystack[at - 1] != u'\n') || !IsLineEnd(haystack, at + header.size())) continue;
+    section->bodyStart = at + header.size();
+    size_t next = haystack.find(u'[', section->bodyStart);
+    section->bodyEnd = next == std::u16string_view::npos ? haystack.size() : next;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -52,10 +65,10 @@ ProfileLookup FindProfileValue(std::u16string_view text, std::u16string_view sec
   ProfileLookup result;
   std::u16string upper = Upper(text);
   Section found{0, 0};
-  if (!FindSection(upper, u"[" + Upper(section) + u"]", &found)) return result;
+  if (!FindSection(upper, Joined({u"[", Upper(section), u"]"}), &found)) return result;
   result.status = ProfileLookup::kNoKey;
   std::u16string_view body = std::u16string_view(upper).substr(found.bodyStart, found.bodyEnd - found.bodyStart);
-  std::u16string needle = u"\r\n" + Upper(key) + u"=";
+  std::u16string needle = Joined({u"\r\n", Upper(key), u"="});
   size_t at = body.find(needle);
   if (at == std::u16string_view::npos) return result;
   size_t start = at + needle.size();
@@ -68,8 +81,8 @@ ProfileLookup FindProfileValue(std::u16string_view text, std::u16string_view sec
 
 std::u16string SetProfileEntry(std::u16string_view text, std::u16string_view section, std::u16string_view key,
                                std::u16string_view value) {
-  std::u16string header = u"[" + std::u16string(section) + u"]";
-  std::u16string entry = std::u16string(key) + u"=" + std::u16string(value) + u"\r\n";
+  std::u16string header = Joined({u"[", section, u"]"});
+  std::u16string entry = Joined({key, u"=", value, u"\r\n"});
   Section found{0, 0};
   if (!FindSection(text, header, &found)) return std::u16string(text) + u"\r\n" + header + u"\r\n" + entry;
   std::u16string body(text.substr(found.bodyStart, found.bodyEnd - found.bodyStart));
@@ -82,11 +95,11 @@ std::u16string SetProfileEntry(std::u16string_view text, std::u16string_view sec
     size_t equals = at + needle.size() - 1;
     size_t end = body.find(u'\r', equals);
     if (end == std::u16string::npos) end = body.size();
-    body.replace(equals, end - equals, u"=" + std::u16string(value));
+    body.replace(equals, end - equals, Joined({u"=", value}));
   }
   return std::u16string(text.substr(0, found.bodyStart)) + body + std::u16string(text.substr(found.bodyEnd));
 }
 
 bool IsStorableProfileEntry(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-  return !Contains(section, "\r\n[") && !Contains(key, "\r\n[=") && !Contains(value, "\r\n[");
+  return !Contains(section, "\r\n[]") && !Contains(key, "\r\n[=") && !Contains(value, "\r\n[");
 }

@@ -4,7 +4,8 @@
 // sign-extended (0xC4 becomes 0xFFC4); writing stores each character's low
 // byte, so bytes survive a read and a rewrite. Lines end with CR LF. A
 // section is "[" name "]" anywhere in the text and runs to the next "[" or
-// the end; an entry is CR LF, key, "=", value up to the next CR. Reading
+// the end; a header counts only as a whole line. An entry is CR LF, key, "=",
+// value up to the next CR. Reading
 // ignores letter case in section and key; writing does not.
 #pragma once
 
@@ -30,6 +31,7 @@ std::u16string SetProfileEntry(std::u16string_view text, std::u16string_view sec
                                std::u16string_view value);
 
 // False when writing the entry would add lines or sections of its own: a
-// carriage return, line feed or "[" in any part, or "=" in the key (judged on
+// carriage return, line feed or "[" in any part, "]" in the section, or "="
+// in the key (judged on
 // the low byte that is stored).
 bool IsStorableProfileEntry(std::u16string_view section, std::u16string_view key, std::u16string_view value);

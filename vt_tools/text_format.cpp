@@ -93,7 +93,7 @@ void FormatBinary(int byteCount, LONGLONG value, CString& out, bool suffix) {
     bool set = i < 64 && ((raw >> i) & 1) != 0;
     if (set || !bits.empty()) bits += set ? u'1' : u'0';
   }
-  if (bits.empty()) bits = u"0";
+  if (bits.empty()) bits.push_back(u'0');
   if (suffix) bits += u" b";
   out = CString(bits);
 }

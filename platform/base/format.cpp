@@ -181,7 +181,10 @@ class Formatter {
     if (s.zero) spec += '0';
     if (s.alt) spec += '#';
     spec += std::to_string(s.width);
-    if (s.precision >= 0) spec += "." + std::to_string(s.precision);
+    if (s.precision >= 0) {
+      spec += '.';
+      spec += std::to_string(s.precision);
+    }
     spec += static_cast<char>(s.conv);
     char buf[512];
     int n = std::snprintf(buf, sizeof buf, spec.c_str(), v);

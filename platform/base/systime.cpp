@@ -235,16 +235,18 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
 
 void GetSystemTimeAsFileTime(LPFILETIME time) { *time = FromInt64(DeviceNow100ns()); }
 
+// A device clock set before 1601 has no calendar date: it reads as all zeros.
 void GetSystemTime(LPSYSTEMTIME time) {
+  if (time == nullptr) return;
   FILETIME ft = FromInt64(DeviceNow100ns());
-  FileTimeToSystemTime(&ft, time);
+  if (!FileTimeToSystemTime(&ft, time)) *time = SYSTEMTIME{};
 }
 
 void GetLocalTime(LPSYSTEMTIME time) {
+  if (time == nullptr) return;
   FILETIME utc = FromInt64(DeviceNow100ns());
   FILETIME local;
-  FileTimeToLocalFileTime(&utc, &local);
-  FileTimeToSystemTime(&local, time);
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, time)) *time = SYSTEMTIME{};
 }
 
 BOOL SetSystemTime(const SYSTEMTIME* time) {
@@ -259,9 +261,8 @@ BOOL SetSystemTime(const SYSTEMTIME* time) {
 
 BOOL SetLocalTime(const SYSTEMTIME* time) {
   FILETIME local, utc;
-  if (!SystemTimeToFileTime(time, &local)) return FALSE;
-  LocalFileTimeToFileTime(&local, &utc);
+  if (!SystemTimeToFileTime(time, &local) || !LocalFileTimeToFileTime(&local, &utc)) return FALSE;
   SYSTEMTIME st;
-  FileTimeToSystemTime(&utc, &st);
+  if (!FileTimeToSystemTime(&utc, &st)) return FALSE;
   return SetSystemTime(&st);
 }

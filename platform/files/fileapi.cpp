@@ -1,6 +1,8 @@
 #include "platform/files/fileapi.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,4 +270,22 @@ int HostFdOfFile(HANDLE file) {
 std::string HostPathOfFile(HANDLE file) {
   auto f = LookupKernelObjectAs<FileObject>(file);
   return f == nullptr ? std::string() : f->path();
+}
+
+DWORD GetFinalPathNameByHandle(HANDLE file, LPWSTR path, DWORD size, DWORD /*flags*/) {
+  auto f = FindFile(file);
+  if (f == nullptr) return 0;
+  // The descriptor's own link names the file it reached, every link resolved.
+  char target[4096];
+  std::string link = "/proc/self/fd/" + std::to_string(f->fd());
+  ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof target - 1) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  CString device = HostPathToDevice(std::string(target, static_cast<size_t>(n)));
+  DWORD length = static_cast<DWORD>(device.GetLength());
+  if (path == nullptr || size <= length) return length + 1;
+  std::copy_n(device.GetString(), length + 1, path);
+  return length;
 }

@@ -38,6 +38,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL SetEndOfFile(HANDLE file);
 BOOL FlushFileBuffers(HANDLE file);
+// The path of the file an open handle reached, with every symbolic link
+// resolved. Returns its length; when `size` is too small, the size needed
+// (terminator included) and nothing is copied; 0 on failure.
+DWORD GetFinalPathNameByHandle(HANDLE file, LPWSTR path, DWORD size, DWORD flags);
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 

@@ -27,7 +27,7 @@ CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
   m_lpBufCur = m_lpBufStart;
   // A storing buffer is empty space up to its end; a loading one holds no data yet.
   m_lpBufMax = IsLoading() ? m_lpBufStart : m_lpBufStart + m_nBufSize;
-  m_loadArray.push_back(LoadEntry{nullptr, nullptr, 0});
+  m_loadArray.push_back(LoadEntry{nullptr, nullptr, 0, false});
 }
 
 CArchive::~CArchive() {

@@ -80,7 +80,7 @@ class CArchive {
   // Object and class references (see the byte format notes in carchive_objects.cpp).
   void WriteObject(const CObject* object);
   // An object of `requested` or a class derived from it; null `requested` accepts any class.
-  // A newly loaded object belongs to the caller.
+  // A newly loaded object belongs to whoever started the load (see LoadScope).
   CObject* ReadObject(const CRuntimeClass* requested);
   void WriteClass(const CRuntimeClass* classRef);
   CRuntimeClass* ReadClass(const CRuntimeClass* requested = nullptr, UINT* schema = nullptr,
@@ -88,6 +88,29 @@ class CArchive {
   void SerializeClass(const CRuntimeClass* classRef);
   // Numbers an object without writing it, as the other side must do at the same point.
   void MapObject(const CObject* object);
+  // Drops a mapped object from the load map (its loader deleted it), so a
+  // later reference to its number finds no object instead of freed memory.
+  void UnmapObject(const CObject* object);
+
+  // One load operation: ReadObject opens one, and so does a collection that
+  // loads elements it will not own. Objects that ReadObject creates are held
+  // by the archive until the outermost operation ends. When it succeeds they
+  // belong to whoever started it; when any operation ends by an exception,
+  // every object created during it is deleted once and dropped from the load
+  // map. A class that keeps a loaded object as its own must therefore create
+  // it itself (as the owning list does), not take it from ReadObject.
+  class LoadScope {
+   public:
+    explicit LoadScope(CArchive& ar);
+    ~LoadScope();
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+   private:
+    CArchive& m_ar;
+    size_t m_nFirst;
+    int m_nUncaught;
+  };
   // Schema of the object being loaded; once read it is reset to (UINT)-1.
   UINT GetObjectSchema();
   void SetObjectSchema(UINT schema) { m_nObjectSchema = schema; }
@@ -178,7 +201,9 @@ class CArchive {
     const CRuntimeClass* cls;  // non-null: a class entry
     CObject* object;           // object entry (may be null for MapObject(null))
     UINT schema;               // schema stored with a class entry
+    bool held;                 // created by ReadObject in a load still running
   };
+  void EndLoad(size_t first, bool failed);
 
   CFile* m_pFile;
   UINT m_nMode;
@@ -191,6 +216,7 @@ class CArchive {
   DWORD m_nMapCount = 1;
   std::unordered_map<const void*, DWORD> m_storeMap;
   std::vector<LoadEntry> m_loadArray;
+  int m_nLoadDepth = 0;
 };
 
 CArchive& operator<<(CArchive& ar, const CString& text);

@@ -13,6 +13,7 @@
 #include "platform/objects/carchive.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -98,7 +99,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
     }
     loadedSchema = storedSchema;
     NextIndex();
-    m_loadArray.push_back(LoadEntry{cls, nullptr, loadedSchema});
+    m_loadArray.push_back(LoadEntry{cls, nullptr, loadedSchema, false});
   } else if ((tag & kBigClassTag) != 0) {
     DWORD index = tag & ~kBigClassTag;
     if (index == 0 || index >= m_loadArray.size() || m_loadArray[index].cls == nullptr) {
@@ -119,6 +120,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
+  LoadScope scope(*this);
   UINT schema = 0;
   DWORD tag = 0;
   CRuntimeClass* cls = ReadClass(requested, &schema, &tag);
@@ -131,23 +133,43 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
     }
     return existing;
   }
-  std::unique_ptr<CObject> object(cls->CreateObject());
+  CObject* object = cls->CreateObject();
   if (object == nullptr) AfxThrowMemoryException();
-  DWORD index = NextIndex();
-  m_loadArray.push_back(LoadEntry{nullptr, object.get(), 0});
+  NextIndex();
+  // Held from here on: a failure anywhere in this load deletes it (see LoadScope).
+  m_loadArray.push_back(LoadEntry{nullptr, object, 0, true});
   UINT savedSchema = m_nObjectSchema;
   m_nObjectSchema = schema;
   try {
     object->Serialize(*this);
   } catch (...) {
-    // The half-loaded object goes (with whatever it took ownership of); the
-    // archive is unusable after an exception, so its entry is only cleared.
-    m_loadArray[index].object = nullptr;
     m_nObjectSchema = savedSchema;
     throw;
   }
   m_nObjectSchema = savedSchema;
-  return object.release();
+  return object;
+}
+
+CArchive::LoadScope::LoadScope(CArchive& ar)
+    : m_ar(ar), m_nFirst(ar.m_loadArray.size()), m_nUncaught(std::uncaught_exceptions()) {
+  ++m_ar.m_nLoadDepth;
+}
+
+CArchive::LoadScope::~LoadScope() { m_ar.EndLoad(m_nFirst, std::uncaught_exceptions() > m_nUncaught); }
+
+void CArchive::EndLoad(size_t first, bool failed) {
+  --m_nLoadDepth;
+  if (!failed && m_nLoadDepth > 0) return;
+  // Newest first: a later object may point at an earlier one, never the reverse.
+  for (size_t i = m_loadArray.size(); i-- > first;) {
+    LoadEntry& entry = m_loadArray[i];
+    if (!entry.held) continue;
+    entry.held = false;
+    if (failed) {
+      delete entry.object;
+      entry.object = nullptr;
+    }
+  }
 }
 
 void CArchive::SerializeClass(const CRuntimeClass* classRef) {
@@ -164,7 +186,18 @@ void CArchive::MapObject(const CObject* object) {
     if (object != nullptr) m_storeMap[object] = index;
   } else {
     NextIndex();
-    m_loadArray.push_back(LoadEntry{nullptr, const_cast<CObject*>(object), 0});
+    m_loadArray.push_back(LoadEntry{nullptr, const_cast<CObject*>(object), 0, false});
+  }
+}
+
+void CArchive::UnmapObject(const CObject* object) {
+  if (object == nullptr) return;
+  for (size_t i = m_loadArray.size(); i-- > 1;) {
+    if (m_loadArray[i].cls == nullptr && m_loadArray[i].object == object) {
+      m_loadArray[i].object = nullptr;
+      m_loadArray[i].held = false;
+      return;
+    }
   }
 }
 

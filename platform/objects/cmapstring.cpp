@@ -2,6 +2,9 @@
 
 #include "platform/objects/carchive.h"
 
+#include <string>
+#include <unordered_set>
+
 IMPLEMENT_DYNAMIC(CMapStringToPtr, CObject)
 IMPLEMENT_SERIAL(CMapStringToOb, CObject, 0)
 IMPLEMENT_SERIAL(CMapStringToString, CObject, 0)
@@ -21,12 +24,26 @@ void CMapStringToOb::Serialize(CArchive& ar) {
     }
     return;
   }
-  DWORD_PTR count = ar.ReadCount();
-  for (DWORD_PTR i = 0; i < count; ++i) {
-    CString key;
-    CObject* value = nullptr;
-    ar >> key >> value;
-    SetAt(key, value);
+  // The map does not own its values: until the whole load has succeeded the
+  // archive holds them, and deletes them if it fails.
+  CArchive::LoadScope scope(ar);
+  std::unordered_set<std::u16string> added;
+  try {
+    DWORD_PTR count = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < count; ++i) {
+      CString key;
+      CObject* value = nullptr;
+      ar >> key >> value;
+      // A stored map holds each key once; a second value would drop the first
+      // one, which nobody could delete then. Keys are compared as the map
+      // sees them: up to a zero character.
+      if (!added.insert(std::u16string(key.GetString())).second)
+        AfxThrowArchiveException(CArchiveException::genericException);
+      SetAt(key, value);
+    }
+  } catch (...) {
+    for (const std::u16string& key : added) RemoveKey(key.c_str());
+    throw;
   }
 }
 

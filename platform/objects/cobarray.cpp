@@ -18,11 +18,19 @@ void CObArray::Serialize(CArchive& ar) {
     return;
   }
   RemoveAll();
-  DWORD_PTR count = ar.ReadCount();
-  for (DWORD_PTR i = 0; i < count; ++i) {
-    CObject* element = nullptr;
-    ar >> element;
-    m_data.push_back(element);
+  // The array does not own its elements: until the whole load has succeeded
+  // the archive holds them, and deletes them if it fails.
+  CArchive::LoadScope scope(ar);
+  try {
+    DWORD_PTR count = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < count; ++i) {
+      CObject* element = nullptr;
+      ar >> element;
+      m_data.push_back(element);
+    }
+  } catch (...) {
+    RemoveAll();
+    throw;
   }
 }
 

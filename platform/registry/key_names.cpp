@@ -48,6 +48,7 @@ LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string>* names) {
     size_t slash = rest.find(u'\\');
     std::u16string_view name = rest.substr(0, slash);
     if (name.empty()) return ERROR_BAD_PATHNAME;
+    if (name.size() > kRegMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
     names->emplace_back(name);
     if (slash == std::u16string_view::npos) return ERROR_SUCCESS;
     rest.remove_prefix(slash + 1);

@@ -20,7 +20,8 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b);
 
 // "A\B\C" into its names. Null or empty gives no names; one trailing backslash
 // is allowed. A leading backslash or an empty name in the middle is
-// ERROR_BAD_PATHNAME.
+// ERROR_BAD_PATHNAME; a name longer than kRegMaxKeyNameLength is
+// ERROR_INVALID_PARAMETER.
 LONG SplitKeyPath(const WCHAR* path, std::vector<std::u16string>* names);
 
 // Full name of a predefined root ("HKEY_LOCAL_MACHINE"), or empty for another value.

@@ -2,7 +2,7 @@
 // device state directory, shared by every process of the device.
 //
 // Keys are rows with a parent; values hang off their key. Each operation is one
-// transaction, so concurrent processes never see half a change, and writes take
+// transaction (or one savepoint of a batch that a tool applies whole), so concurrent processes never see half a change, and writes take
 // the write lock up front so two writers queue instead of failing. The database
 // runs in write-ahead-log mode with ordinary commits not synced: a killed
 // process loses nothing committed, and Flush syncs the log once, which makes
@@ -98,12 +98,31 @@ class RegStore {
   LONG Summary(KeyId key, KeySummary* summary);
   LONG Flush();
 
+  // A batch: one write transaction for every operation until EndBatch, which
+  // commits it (`commit`) or rolls all of it back. Not nested. The caller holds
+  // Mutex() from BeginBatch to EndBatch, so no other thread joins the batch.
+  LONG BeginBatch();
+  LONG EndBatch(bool commit);
+  bool InBatch() const { return inBatch_; }
+
+  // Test hook: after `writes` more write transactions (or savepoints), each
+  // further one fails as if another process held the lock; negative: never.
+  void FailWritesAfter(int writes);
+  bool WriteRefusedForTest();
+  LONG RefuseForTest();
+
  private:
   friend class Statement;
   friend class Transaction;
 
   RegStore() = default;
-  LONG Open();
+  enum class Intent { kRead, kWrite };
+  // A missing or empty file is created and set up only for kWrite.
+  LONG Open(Intent intent);
+  LONG OpenPlaceholder();
+  bool FileHasData() const;
+  // Before a change: replaces the stand-in for a missing file with the file.
+  LONG EnsureFile();
   LONG OpenWritable(bool fresh);
   LONG OpenWritableOnce(bool fresh);
   LONG OpenReadOnly();
@@ -120,6 +139,7 @@ class RegStore {
   LONG LookupIn(KeyId parent, const std::vector<std::u16string>& names, size_t count, KeyId* id,
                 size_t* found);
   LONG Touch(KeyId key, int64_t now);
+  void ReadTestHook();
 
   std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
@@ -131,7 +151,10 @@ class RegStore {
   bool readOnly_ = false;
   bool damaged_ = false;
   bool fixed_ = false;  // read as an unchanging file (no log to read)
+  bool placeholder_ = false;  // an empty registry in memory until the first write makes the file
   uint64_t generation_ = 0;
+  bool inBatch_ = false;
+  int writesBeforeFailure_ = -1;
 };
 
 }  // namespace winreg_detail

@@ -128,13 +128,14 @@ LONG RegStore::Ready() {
     haveDir_ = true;
     ++generation_;
   }
-  // A fixed-file reader must switch to reading the log once a writer made one.
-  if (damaged_ || (fixed_ && LogHasCommits())) {
+  // A fixed-file reader must switch to reading the log once a writer made one,
+  // and a stand-in for a missing file to the file once another process made it.
+  if (damaged_ || (fixed_ && LogHasCommits()) || (placeholder_ && FileHasData())) {
     Close();
     damaged_ = false;
   }
   if (db_ == nullptr) {
-    LONG rc = Open();
+    LONG rc = Open(Intent::kRead);
     if (rc != ERROR_SUCCESS) return rc;
   }
   problem_.clear();
@@ -147,7 +148,20 @@ LONG RegStore::RefuseWrite() {
   return ERROR_ACCESS_DENIED;
 }
 
-LONG RegStore::Open() {
+LONG RegStore::EnsureFile() {
+  if (!placeholder_) return ERROR_SUCCESS;
+  Close();
+  LONG rc = Open(Intent::kWrite);
+  if (rc == ERROR_SUCCESS && readOnly_) rc = RefuseWrite();
+  return rc;
+}
+
+bool RegStore::FileHasData() const {
+  struct stat st;
+  return stat(path_.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+LONG RegStore::Open(Intent intent) {
   readOnly_ = false;
   std::string error;
   std::string dir = DeviceStateDir(&error);
@@ -165,6 +179,8 @@ LONG RegStore::Open() {
       return ERROR_CANTOPEN;
     }
     if (!dirWritable) return OpenEmptyReadOnly();
+    // Reading creates nothing: an empty registry stands in until the first write.
+    if (intent == Intent::kRead) return OpenPlaceholder();
     // Owner-only from the first byte: the registry holds passwords.
     int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
@@ -179,6 +195,13 @@ LONG RegStore::Open() {
   if (header == Header::kForeign) return ERROR_BADDB;
   bool writable = dirWritable && access(path_.c_str(), W_OK) == 0;
   if (!writable) return header == Header::kEmpty ? OpenEmptyReadOnly() : OpenReadOnly();
+  if (header == Header::kEmpty && intent == Intent::kRead) return OpenPlaceholder();
+  // The registry holds passwords: whatever mode the file was given, ours is owner-only.
+  if (stat(path_.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0 &&
+      chmod(path_.c_str(), 0600) != 0) {
+    problem_ = "cannot make " + path_ + " owner-only: " + std::strerror(errno);
+    return ERROR_ACCESS_DENIED;
+  }
   return OpenWritable(header == Header::kEmpty);
 }
 
@@ -247,6 +270,16 @@ LONG RegStore::OpenReadOnly() {
 bool RegStore::LogHasCommits() const {
   struct stat st;
   return stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// No database yet and only reads so far: an empty registry that the first
+// write replaces with the real file (the roots have the same ids in both).
+LONG RegStore::OpenPlaceholder() {
+  LONG rc = OpenEmptyReadOnly();
+  if (rc != ERROR_SUCCESS) return rc;
+  readOnly_ = false;
+  placeholder_ = true;
+  return ERROR_SUCCESS;
 }
 
 // No database and no right to create one: an empty registry that refuses writes.
@@ -341,6 +374,7 @@ void RegStore::Close() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
   fixed_ = false;
+  placeholder_ = false;
 }
 
 LONG RegStore::Fail(int rc) {

@@ -14,6 +14,9 @@ int64_t Now() {
   return static_cast<int64_t>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
 }
 
+// A name that a caller's zero-terminated copy would cut short.
+bool HasZero(std::u16string_view name) { return name.find(u'\0') != std::u16string_view::npos; }
+
 }  // namespace
 
 LONG RegStore::CheckKey(KeyId id) {
@@ -56,6 +59,9 @@ LONG RegStore::Lookup(KeyId parent, const std::vector<std::u16string>& names, Ke
 LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, std::u16string_view className,
                       KeyId* id, bool* created) {
   *created = false;
+  for (const std::u16string& name : names)
+    if (HasZero(name)) return ERROR_INVALID_PARAMETER;
+  if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
   LONG rc = CheckKey(parent);
@@ -95,6 +101,8 @@ LONG RegStore::GetValue(KeyId key, std::u16string_view name, StoredValue* value)
 }
 
 LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size) {
+  if (HasZero(name)) return ERROR_INVALID_PARAMETER;
+  if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
   LONG rc = CheckKey(key);
@@ -113,6 +121,7 @@ LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const B
 }
 
 LONG RegStore::DeleteValue(KeyId key, std::u16string_view name) {
+  if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
   LONG rc = CheckKey(key);
@@ -128,6 +137,7 @@ LONG RegStore::DeleteValue(KeyId key, std::u16string_view name) {
 }
 
 LONG RegStore::DeleteTree(KeyId key) {
+  if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
   KeyId parent = 0;
@@ -223,7 +233,7 @@ LONG RegStore::Summary(KeyId key, KeySummary* summary) {
 // process (or a checkpoint already synced them into the file), so this single
 // sync makes all of them durable.
 LONG RegStore::Flush() {
-  if (readOnly_) return ERROR_SUCCESS;
+  if (readOnly_ || placeholder_) return ERROR_SUCCESS;
   LONG rc = Exec("PRAGMA synchronous=FULL");
   if (rc != ERROR_SUCCESS) return rc;
   {

@@ -63,29 +63,37 @@ class Statement {
 };
 
 // BEGIN (IMMEDIATE for writers, so a writer never has to upgrade a read lock
-// and fail); rolled back unless committed.
+// and fail); rolled back unless committed. Inside a batch (RegStore::BeginBatch)
+// it is a savepoint of the batch's transaction instead: a failed operation
+// undoes only itself, and nothing is durable before the batch commits.
 class Transaction {
  public:
   enum Kind { kRead, kWrite };
-  Transaction(RegStore& store, Kind kind) : store_(store) {
-    rc_ = store.Exec(kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+  Transaction(RegStore& store, Kind kind) : store_(store), nested_(store.InBatch()) {
+    if (kind == kWrite && store.WriteRefusedForTest()) {
+      rc_ = store.RefuseForTest();
+    } else {
+      rc_ = store.Exec(nested_ ? "SAVEPOINT op" : kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
     open_ = rc_ == 0;
   }
   ~Transaction() {
-    if (open_ && store_.db_ != nullptr) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!open_ || store_.db_ == nullptr) return;
+    sqlite3_exec(store_.db_, nested_ ? "ROLLBACK TO op; RELEASE op" : "ROLLBACK", nullptr, nullptr, nullptr);
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   LONG status() const { return rc_; }
   LONG Commit() {
-    LONG rc = store_.Exec("COMMIT");
+    LONG rc = store_.Exec(nested_ ? "RELEASE op" : "COMMIT");
     if (rc == 0) open_ = false;
     return rc;
   }
 
  private:
   RegStore& store_;
+  bool nested_;
   LONG rc_;
   bool open_;
 };

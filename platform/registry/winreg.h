@@ -37,6 +37,12 @@ typedef DWORD REGSAM;
 #define REG_OPTION_NON_VOLATILE 0u
 #define REG_OPTION_VOLATILE 1u
 
+// The longest names the device's registry accepts, in characters: one key
+// name between backslashes, and a value name. Longer ones, and names holding
+// the character 0, are ERROR_INVALID_PARAMETER.
+constexpr DWORD kRegMaxKeyNameLength = 255;
+constexpr DWORD kRegMaxValueNameLength = 16383;
+
 #define REG_CREATED_NEW_KEY 1u
 #define REG_OPENED_EXISTING_KEY 2u
 

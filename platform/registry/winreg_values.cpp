@@ -44,6 +44,8 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD /*reserved*/, LPDWORD 
 LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD /*reserved*/, DWORD type, const BYTE* data,
                    DWORD dataSize) {
   if (data == nullptr && dataSize != 0) return ERROR_INVALID_PARAMETER;
+  // A longer name could be written but never enumerated again.
+  if (NameOf(valueName).size() > kRegMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   Call call(key, KEY_SET_VALUE, Needs::kWrite);
   if (call.status != ERROR_SUCCESS) return call.status;
   return call.store.SetValue(call.open.id, NameOf(valueName), type, data, dataSize);

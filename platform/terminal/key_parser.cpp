@@ -1,6 +1,10 @@
 #include "platform/terminal/key_parser.h"
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kMaxParam = 0xFFFF;
 
 TermEvent Key(TermKey key, unsigned modifiers = 0) {
   TermEvent e;
@@ -187,7 +191,8 @@ size_t TermKeyParser::DecodeCsi(std::vector<TermEvent>& out) {
   for (; i < pending_.size(); ++i) {
     char c = pending_[i];
     if (c >= '0' && c <= '9') {
-      params.back() = params.back() * 10 + (c - '0');
+      // No real parameter comes near the cap; a longer run of digits stays at it.
+      params.back() = std::min(params.back() * 10 + (c - '0'), kMaxParam);
     } else if (c == ';') {
       params.push_back(0);
     } else if (c >= 0x40 && c <= 0x7E) {

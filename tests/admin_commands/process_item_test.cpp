@@ -43,7 +43,8 @@ TEST(ProcessItem, FreshCopiedAndAssigned) {
   CProcessItem assigned;
   assigned = *item;
   EXPECT_TRUE(SameFields(assigned, *item));
-  assigned = assigned;
+  CProcessItem& same = assigned;  // self-assignment, unseen by the compiler's warning
+  assigned = same;
   EXPECT_TRUE(SameFields(assigned, *item));
 }
 

@@ -149,6 +149,18 @@ TEST_F(RegistryCommandsTest, WriteValueStoresTypeAndBytes) {
   }
 }
 
+TEST_F(RegistryCommandsTest, WriteValueWithASizeButNoDataFailsAndWritesNothing) {
+  ASSERT_EQ(CreateKey(nullptr), 1);
+  CAF_RegWriteValue write;
+  SetLastError(0);
+  EXPECT_EQ(write.WriteValue(HKEY_LOCAL_MACHINE, kKey, u"V", REG_BINARY, nullptr, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(write.m_dwDataSize, 0u);
+  DWORD type = 0;
+  Bytes data;
+  EXPECT_EQ(Query(kKey, u"V", &type, &data), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(RegistryCommandsTest, SecondWriteValueKeepsOnlyTheSecondBuffer) {
   ASSERT_EQ(CreateKey(nullptr), 1);
   CAF_RegWriteValue write;
@@ -195,7 +207,8 @@ TEST_F(RegistryCommandsTest, CopyAssignmentAndReset) {
   CAF_RegCreateKey b(a);
   Bytes expected = StoreBytes([&](CArchive& ar) { a.Serialize(ar); });
   EXPECT_EQ(StoreBytes([&](CArchive& ar) { b.Serialize(ar); }), expected);
-  b = b;
+  CAF_RegCreateKey& same = b;  // self-assignment, unseen by the compiler's warning
+  b = same;
   b.Reset();  // empty in the registry commands
   EXPECT_EQ(StoreBytes([&](CArchive& ar) { b.Serialize(ar); }), expected);
 

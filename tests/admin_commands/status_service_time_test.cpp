@@ -25,7 +25,8 @@ TEST(QueryServerStatus, LocalDeliveryAlwaysReportsARunningService) {
 
   CAF_QueryServerStatus copy(status);
   EXPECT_EQ(copy.m_lStatus, 1);
-  copy = copy;
+  CAF_QueryServerStatus& same = copy;  // self-assignment, unseen by the compiler's warning
+  copy = same;
   EXPECT_EQ(copy.m_lStatus, 1);
   CAF_QueryServerStatus fresh;
   copy = fresh;

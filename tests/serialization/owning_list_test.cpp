@@ -78,7 +78,8 @@ TEST_F(OwningListTest, OwningListDeletesItsElementsAndClonesOnAssignment) {
   EXPECT_EQ(copy.GetTail()->GetRuntimeClass(), RUNTIME_CLASS(CListItem));
   delete source;
   EXPECT_EQ(Values(copy), (std::vector<DWORD>{1, 2, 3, 0}));
-  copy = copy;
+  ItemList& same = copy;  // self-assignment, unseen by the compiler's warning
+  copy = same;
   EXPECT_EQ(copy.GetCount(), 4);
 }
 
@@ -200,4 +201,46 @@ TEST_F(OwningListTest, TruncatedAtEveryByteThrowsEndOfFile) {
     ItemList back;
     EXPECT_EQ(ArchiveCause([&] { back.Serialize(in.ar()); }), CArchiveException::endOfFile);
   }
+}
+
+TEST_F(OwningListTest, OwningFormIsRefusedByANonOwningListThatHoldsElements) {
+  CListItem a(1);
+  ItemList shared(FALSE);
+  shared.AddTail(&a);
+  LoadArchive in(Concat({Hex("01 00 01 00 01 00 00"), Hex(kItemClass), Hex("0A 00 00 00")}));
+  EXPECT_EQ(ArchiveCause([&] { shared.Serialize(in.ar()); }), CArchiveException::genericException);
+  EXPECT_FALSE(shared.OwnsElements());
+  EXPECT_EQ(Values(shared), (std::vector<DWORD>{1}));
+
+  // An empty non-owning list holds nobody else's elements: it loads and owns them.
+  LoadArchive again(Concat({Hex("01 00 01 00 01 00 00"), Hex(kItemClass), Hex("0A 00 00 00")}));
+  ItemList empty(FALSE);
+  empty.Serialize(again.ar());
+  EXPECT_TRUE(empty.OwnsElements());
+  EXPECT_EQ(Values(empty), (std::vector<DWORD>{0x0A}));
+}
+
+namespace owning_list_test {
+// Refuses the value 0xBAD after reading it, as a class checking its data would.
+class CFussyItem : public CListItem {
+  DECLARE_SERIAL(CFussyItem)
+ public:
+  void Serialize(CArchive& ar) override {
+    CListItem::Serialize(ar);
+    if (ar.IsLoading() && value == 0xBAD) AfxThrowArchiveException(CArchiveException::genericException);
+  }
+};
+IMPLEMENT_SERIAL(CFussyItem, CListItem, 0)
+}  // namespace owning_list_test
+
+TEST_F(OwningListTest, AnElementThatFailsItsLoadIsNoLongerReachableByReference) {
+  // One element of class CFussyItem (class 1, object 2) holding 0xBAD; then,
+  // read by whoever caught the failure, a reference to object 2.
+  LoadArchive in(Hex("01 00 01 00 01 00 00 FF FF 00 00 0A 00 43 46 75 73 73 79 49 74 65 6D AD 0B 00 00 02 00"));
+  ItemList list;
+  EXPECT_EQ(ArchiveCause([&] { list.Serialize(in.ar()); }), CArchiveException::genericException);
+  EXPECT_TRUE(list.IsEmpty());
+  CObject* later = reinterpret_cast<CObject*>(1);
+  EXPECT_EQ(ArchiveCause([&] { later = in.ar().ReadObject(RUNTIME_CLASS(CListItem)); }), -1);
+  EXPECT_EQ(later, nullptr);
 }

@@ -138,6 +138,7 @@ TEST_F(ProfileTest, EntriesThatWouldInjectLinesAreRefused) {
   } cases[] = {
       {u"S", u"A", u"1\r\n[ADMIN]\r\nX=1"}, {u"S", u"A", u"x\ny"},     {u"S", u"A", u"[T]"},
       {u"S", u"B=2", u"v"},                 {u"S]\r\n[T", u"B", u"v"}, {u"S", u"\r\nC", u"v"},
+      {u"X]", u"A", u"v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CString(c.value).ToUtf8());
@@ -206,13 +207,50 @@ TEST_F(ProfileTest, WriteReplacesTheFileWholeAndKeepsItsPermissions) {
   EXPECT_FALSE(ProfileSetString(u"S", u"A", u"3", Device("p.ini")));
   EXPECT_EQ(Stored("p.ini"), "[S]\r\nA=2\r\n");
   ASSERT_EQ(chmod(Host("p.ini").c_str(), 0640), 0);
+}
 
+TEST_F(ProfileTest, WritableFileInADirectoryThatCannotBeWrittenIsRewrittenInPlace) {
+  Store("p.ini", "[S]\r\nA=2\r\n");
+  ASSERT_EQ(chmod(Host("p.ini").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
+  bool written = false;
   if (geteuid() != 0) {
-    // Nothing can be created in the directory: the write fails, the old text stays.
-    ASSERT_EQ(chmod(dir_.path().c_str(), 0500), 0);
-    EXPECT_FALSE(ProfileSetString(u"S", u"A", u"4", Device("p.ini")));
-    ASSERT_EQ(chmod(dir_.path().c_str(), 0700), 0);
-    EXPECT_EQ(Stored("p.ini"), "[S]\r\nA=2\r\n");
-    EXPECT_EQ(Files(), 1);
+    written = ProfileSetString(u"S", u"A", u"4", Device("p.ini"));
+  } else {
+    // Root may write any directory: the write runs as a user who owns only the file.
+    ASSERT_EQ(chown(Host("p.ini").c_str(), 65534, 65534), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      _exit(ProfileSetString(u"S", u"A", u"4", Device("p.ini")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2);
+    written = WEXITSTATUS(status) == 0;
   }
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0700), 0);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(Stored("p.ini"), "[S]\r\nA=4\r\n");
+  EXPECT_EQ(Status("p.ini").st_mode & 07777, 0644u);
+  EXPECT_EQ(Files(), 1);
+}
+
+TEST_F(ProfileTest, WriteThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  ASSERT_EQ(mkdir(Host("real").c_str(), 0700), 0);
+  Store("real/p.ini", "[S]\r\nA=1\r\n");
+  ASSERT_EQ(symlink(Host("real/p.ini").c_str(), Host("link.ini").c_str()), 0);
+  EXPECT_TRUE(ProfileSetString(u"S", u"A", u"2", Device("link.ini")));
+  struct stat st = {};
+  ASSERT_EQ(lstat(Host("link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Stored("real/p.ini"), "[S]\r\nA=2\r\n");
+  EXPECT_EQ(Files(), 2);  // the link and the directory; no temporary file in either
+  DIR* d = opendir(Host("real").c_str());
+  int inReal = 0;
+  while (dirent* e = readdir(d)) inReal += e->d_name[0] != '.';
+  closedir(d);
+  EXPECT_EQ(inReal, 1);
 }

@@ -22,7 +22,11 @@ TEST(ProfileText, FindValue) {
   } cases[] = {
       {"case ignored", u"\r\n[netz]\r\nNet_Timeout_Msec=1000\r\n", u"NETZ", u"NET_TIMEOUT_MSEC", S::kFound, u"1000"},
       {"value as stored", u"[S]\r\nk=MiXeD \r\n", u"s", u"K", S::kFound, u"MiXeD "},
-      {"header anywhere", u"x[S]\r\nA=1\r\n", u"S", u"A", S::kFound, u"1"},
+      {"header is a whole line", u"x[S]\r\nA=1\r\n", u"S", u"A", S::kNoSection, u""},
+      {"longer header not a match", u"[X]]\r\nA=1\r\n", u"X", u"A", S::kNoSection, u""},
+      {"header after a longer one", u"[X]]\r\nA=1\r\n[X]\r\nA=2\r\n", u"X", u"A", S::kFound, u"2"},
+      {"header inside a value is none", u"[T]\r\nB=[S]\r\nA=1\r\n", u"S", u"A", S::kNoSection, u""},
+      {"header at the end of the text", u"A=1\r\n[S]", u"S", u"A", S::kNoKey, u""},
       {"first header wins", u"[S]\r\nA=1\r\n[S]\r\nA=2\r\n", u"S", u"A", S::kFound, u"1"},
       {"value to end of text", u"[S]\r\nA=1", u"S", u"A", S::kFound, u"1"},
       {"value to end of section", u"[S]\r\nA=1[T]\r\n", u"S", u"A", S::kFound, u"1"},
@@ -63,6 +67,7 @@ TEST(ProfileText, SetEntry) {
       {"value at end of text replaced", u"[S]\r\nA=1", u"S", u"A", u"55", u"[S]\r\nA=55"},
       {"joined to an unterminated line", u"[S]\r\nA=1", u"S", u"B", u"2", u"[S]\r\nA=1B=2\r\n"},
       {"empty value", u"[S]\r\nA=1\r\n", u"S", u"A", u"", u"[S]\r\nA=\r\n"},
+      {"longer header left alone", u"[X]]\r\nA=1\r\n", u"X", u"A", u"2", u"[X]]\r\nA=1\r\n\r\n[X]\r\nA=2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,7 +91,8 @@ TEST(ProfileText, StorableEntries) {
     bool storable;
   } cases[] = {
       {u"S", u"K", u"plain value = with equals ] and ;", true},
-      {u"S]x", u"K", u"v", true},
+      {u"S]x", u"K", u"v", false},
+      {u"X]", u"K", u"v", false},
       {u"S", u"K", u"1\r\n[X]\r\nY=2", false},
       {u"S", u"K", u"a\nb", false},
       {u"S", u"K", u"a[b", false},

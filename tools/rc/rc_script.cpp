@@ -61,8 +61,10 @@ class Failure {
 
 class Lexer {
  public:
-  Lexer(std::string_view text, std::map<std::string, uint32_t>* defines, const FileLoader& loader, int depth)
-      : s_(text), defines_(defines), loader_(loader), depth_(depth) {}
+  enum class Directives { kAllowed, kRefused };
+  Lexer(std::string_view text, std::map<std::string, uint32_t>* defines, const FileLoader& loader, int depth,
+        Directives directives = Directives::kAllowed)
+      : s_(text), defines_(defines), loader_(loader), depth_(depth), directives_(directives) {}
 
   std::vector<Token> Run() {
     std::vector<Token> out;
@@ -91,7 +93,7 @@ class Lexer {
         i_ = end + 2;
         continue;
       }
-      if (c == '#' && lineStart) {
+      if (c == '#' && lineStart && directives_ == Directives::kAllowed) {
         Directive();
         continue;
       }
@@ -160,10 +162,15 @@ class Lexer {
         (*defines_)[key] = 0;
         return;
       }
-      // The value is an expression over numbers and earlier names.
-      std::map<std::string, uint32_t> scratch = *defines_;
-      Lexer inner(value, &scratch, loader_, depth_ + 1);
-      std::vector<Token> tokens = inner.Run();
+      // The value is an expression over numbers and earlier names, evaluated
+      // now: a later use costs one lookup however long the chain of names.
+      Lexer inner(value, defines_, loader_, depth_ + 1, Directives::kRefused);
+      std::vector<Token> tokens;
+      try {
+        tokens = inner.Run();
+      } catch (const Failure& f) {
+        throw Failure(line, "#define " + key + ": " + f.reason);
+      }
       uint32_t v = 0;
       bool ok = false;
       std::string why;
@@ -269,6 +276,7 @@ class Lexer {
   std::map<std::string, uint32_t>* defines_;
   const FileLoader& loader_;
   int depth_;
+  Directives directives_;
 };
 
 class Parser {
@@ -315,18 +323,37 @@ class Parser {
     return Utf8ToWide(Next().text);
   }
 
+  // Counts the levels of NOT, "(" and "-" being read, so a hostile script
+  // gets an error instead of exhausting the stack.
+  class Nesting {
+   public:
+    explicit Nesting(Parser& p) : p_(p) {
+      if (++p_.nesting_ > kMaxNesting) p_.Fail("expression nested more than " + std::to_string(kMaxNesting) + " levels deep");
+    }
+    ~Nesting() { --p_.nesting_; }
+
+   private:
+    Parser& p_;
+  };
+  static constexpr int kMaxNesting = 100;
+
   Value Primary() {
     if (IsWord("NOT")) {
+      Nesting level(*this);
       Next();
       Value v = Primary();
       return Value{0, v.set};
     }
-    if (Optional("(")) {
+    if (IsPunct("(")) {
+      Nesting level(*this);
+      Next();
       Value v = Expression();
       Expect(")");
       return v;
     }
-    if (Optional("-")) {
+    if (IsPunct("-")) {
+      Nesting level(*this);
+      Next();
       Value v = Primary();
       return Value{static_cast<uint32_t>(-static_cast<int64_t>(v.set)), 0};
     }
@@ -548,6 +575,7 @@ class Parser {
 
   std::vector<Token> t_;
   size_t pos_ = 0;
+  int nesting_ = 0;
   const std::map<std::string, uint32_t>& defines_;
   const FileLoader& loader_;
   ResourceSet* out_;

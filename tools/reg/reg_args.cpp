@@ -90,8 +90,21 @@ bool ParseKeyName(std::u16string_view text, KeyName* key, std::string* error) {
     return false;
   }
   key->sub = slash == std::u16string_view::npos ? std::u16string() : std::u16string(text.substr(slash + 1));
+  if (key->sub.find(u'\0') != std::u16string::npos) {
+    // Shown as \0, which a message line can carry.
+    std::u16string shown;
+    for (char16_t ch : text) shown += ch == 0 ? std::u16string(u"\\0") : std::u16string(1, ch);
+    *error = "Invalid key name \"" + WideToUtf8(shown) + "\": a key name cannot hold the character U+0000";
+    return false;
+  }
   std::vector<std::u16string> names;
-  if (winreg_detail::SplitKeyPath(key->sub.c_str(), &names) != ERROR_SUCCESS) {
+  LONG rc = winreg_detail::SplitKeyPath(key->sub.c_str(), &names);
+  if (rc == ERROR_INVALID_PARAMETER) {
+    *error = "Invalid key name \"" + WideToUtf8(text) + "\": a key name between backslashes is longer than " +
+             std::to_string(kRegMaxKeyNameLength) + " characters";
+    return false;
+  }
+  if (rc != ERROR_SUCCESS) {
     *error = "Invalid key name \"" + WideToUtf8(text) + "\": it has an empty key name between backslashes";
     return false;
   }

@@ -113,4 +113,33 @@ LONG ReadSubKeys(HKEY key, std::vector<std::u16string>* names) {
   }
 }
 
+LONG WalkTree(HKEY key, std::u16string& path, const KeyVisitor& visit, std::u16string* where) {
+  std::vector<regfile::DumpValue> values;
+  std::vector<std::u16string> subs;
+  LONG rc = ReadValues(key, &values);
+  if (rc == ERROR_SUCCESS) rc = ReadSubKeys(key, &subs);
+  if (rc == ERROR_SUCCESS) rc = visit(path, values);
+  if (rc != ERROR_SUCCESS) {
+    *where = path;
+    return rc;
+  }
+  values.clear();
+  values.shrink_to_fit();
+  const size_t length = path.size();
+  for (const std::u16string& s : subs) {
+    OpenedKey sub;
+    rc = sub.OpenSub(key, s, KEY_READ);
+    if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted meanwhile
+    path += u"\\";
+    path += s;
+    if (rc == ERROR_SUCCESS) rc = WalkTree(sub.get(), path, visit, where);
+    if (rc != ERROR_SUCCESS) {
+      if (where->empty()) *where = path;
+      return rc;
+    }
+    path.resize(length);
+  }
+  return ERROR_SUCCESS;
+}
+
 }  // namespace regtool

@@ -3,6 +3,7 @@
 // subkeys in enumeration order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,13 @@ LONG ReadSubKeys(HKEY key, std::vector<std::u16string>* names);
 LONG ReadValue(HKEY key, const std::u16string& name, regfile::DumpValue* value);
 // The same, named with the spelling it was stored with, whatever the case of `name`.
 LONG ReadStoredValue(HKEY key, const std::u16string& name, regfile::DumpValue* value);
+
+// Visits `key` and then, depth first in enumeration order, every key below it
+// with its full path and values; a key deleted meanwhile is skipped. `path`
+// is one buffer, extended and cut back on the way, so memory grows with the
+// depth of the tree and the longest path, never with the number of keys.
+// Returns the first failure (of a read or of `visit`), naming its key in `where`.
+using KeyVisitor = std::function<LONG(const std::u16string& path, const std::vector<regfile::DumpValue>& values)>;
+LONG WalkTree(HKEY key, std::u16string& path, const KeyVisitor& visit, std::u16string* where);
 
 }  // namespace regtool

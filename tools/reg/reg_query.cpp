@@ -14,9 +14,22 @@ std::string ValueLine(const regfile::DumpValue& v) {
   return "    " + name + "    " + TypeName(v.type) + "    " + FormatData(v.type, v.data) + "\n";
 }
 
-// Prints `key` and its values; with `recurse` also every key below it.
-// Returns ERROR_SUCCESS or the failure, naming the key in `where`.
+std::string KeyText(const std::u16string& path, const std::vector<regfile::DumpValue>& values) {
+  std::string text = "\n" + WideToUtf8(path) + "\n";
+  for (const regfile::DumpValue& v : values) text += ValueLine(v);
+  return text;
+}
+
+// Prints `key` and its values; with `recurse` also every key below it, as it
+// goes. Returns ERROR_SUCCESS or the failure, naming the key in `where`.
 LONG PrintTree(HKEY key, const std::u16string& path, bool recurse, std::u16string* where) {
+  if (recurse) {
+    std::u16string walked = path;
+    return WalkTree(key, walked, [](const std::u16string& at, const std::vector<regfile::DumpValue>& values) {
+      Print(KeyText(at, values));
+      return LONG{ERROR_SUCCESS};
+    }, where);
+  }
   std::vector<regfile::DumpValue> values;
   std::vector<std::u16string> subs;
   LONG rc = ReadValues(key, &values);
@@ -25,32 +38,18 @@ LONG PrintTree(HKEY key, const std::u16string& path, bool recurse, std::u16strin
     *where = path;
     return rc;
   }
-  std::string text = "\n" + WideToUtf8(path) + "\n";
-  for (const regfile::DumpValue& v : values) text += ValueLine(v);
-  Print(text);
-  if (!recurse) {
-    if (!subs.empty()) {
-      text = "\n";
-      for (const std::u16string& s : subs) text += WideToUtf8(path + u"\\" + s) + "\n";
-      Print(text);
-    }
-    return ERROR_SUCCESS;
-  }
-  for (const std::u16string& s : subs) {
-    OpenedKey sub;
-    rc = sub.OpenSub(key, s, KEY_READ);
-    if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted meanwhile
-    if (rc == ERROR_SUCCESS) rc = PrintTree(sub.get(), path + u"\\" + s, true, where);
-    if (rc != ERROR_SUCCESS) {
-      if (where->empty()) *where = path + u"\\" + s;
-      return rc;
-    }
+  Print(KeyText(path, values));
+  if (!subs.empty()) {
+    std::string text = "\n";
+    for (const std::u16string& s : subs) text += WideToUtf8(path + u"\\" + s) + "\n";
+    Print(text);
   }
   return ERROR_SUCCESS;
 }
 
-// /v with /s: every key of the tree that holds the value.
-LONG FindValue(HKEY key, const std::u16string& path, const std::u16string& name, int* matches) {
+// /v with /s: every key of the tree that holds the value. `path` is one buffer
+// for the whole walk, as in WalkTree.
+LONG FindValue(HKEY key, std::u16string& path, const std::u16string& name, int* matches) {
   regfile::DumpValue v;
   LONG rc = ReadStoredValue(key, name, &v);
   if (rc == ERROR_SUCCESS) {
@@ -61,10 +60,14 @@ LONG FindValue(HKEY key, const std::u16string& path, const std::u16string& name,
   }
   std::vector<std::u16string> subs;
   if ((rc = ReadSubKeys(key, &subs)) != ERROR_SUCCESS) return rc;
+  const size_t length = path.size();
   for (const std::u16string& s : subs) {
     OpenedKey sub;
     if (sub.OpenSub(key, s, KEY_READ) != ERROR_SUCCESS) continue;
-    if ((rc = FindValue(sub.get(), path + u"\\" + s, name, matches)) != ERROR_SUCCESS) return rc;
+    path += u"\\";
+    path += s;
+    if ((rc = FindValue(sub.get(), path, name, matches)) != ERROR_SUCCESS) return rc;
+    path.resize(length);
   }
   return ERROR_SUCCESS;
 }
@@ -81,7 +84,8 @@ int Query(const Command& c) {
 
   if (c.hasValueName && c.recurse) {
     int matches = 0;
-    rc = FindValue(key.get(), path, c.valueName, &matches);
+    std::u16string walked = path;
+    rc = FindValue(key.get(), walked, c.valueName, &matches);
     if (rc != ERROR_SUCCESS) return Fail("Cannot read " + WideToUtf8(path) + ": " + Describe(rc));
     if (matches == 0) return Fail("Value " + valueText + " was not found in " + WideToUtf8(path) + " or below it");
     Print("\nEnd of search: " + std::to_string(matches) + " match(es) found.\n");

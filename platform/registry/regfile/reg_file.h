@@ -39,8 +39,10 @@ ParseResult ParseRegText(std::u16string_view text);
 
 // File bytes to text: a UTF-16LE byte-order mark means UTF-16, a UTF-8 mark or
 // none means UTF-8, except that a file starting with "REGEDIT4" without a mark
-// is in the device code page. False with `error` for bytes that cannot be text.
-bool DecodeRegFile(std::string_view bytes, std::u16string* text, std::string* error);
+// is in the device code page. False with `error` (and, where it can be told,
+// the 1-based line in `errorLine`, else 0) for bytes that are not valid text
+// in their encoding: nothing is ever replaced by a substitute character.
+bool DecodeRegFile(std::string_view bytes, std::u16string* text, std::string* error, int* errorLine = nullptr);
 
 struct DumpValue {
   std::u16string name;
@@ -57,7 +59,14 @@ struct DumpKey {
 // with CR LF line ends. Data that a quoted string or dword cannot carry exactly
 // is written as hex, so that importing the text restores every byte.
 std::u16string FormatRegText(const std::vector<DumpKey>& keys);
+// The same text piece by piece, for a writer that streams a large tree: the
+// header, then each key's section in turn, then the end.
+extern const std::u16string_view kRegTextHeader;
+extern const std::u16string_view kRegTextEnd;
+void AppendRegKey(std::u16string_view path, const std::vector<DumpValue>& values, std::u16string* out);
 // UTF-16LE with its byte-order mark, as the format requires.
 std::string EncodeUnicodeFile(std::u16string_view text);
+// UTF-16LE without the mark, appended.
+void AppendUtf16Bytes(std::u16string_view text, std::string* bytes);
 
 }  // namespace regfile

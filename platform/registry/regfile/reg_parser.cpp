@@ -234,26 +234,104 @@ class Parser {
 
 ParseResult ParseRegText(std::u16string_view text) { return Parser(text).Run(); }
 
-bool DecodeRegFile(std::string_view bytes, std::u16string* text, std::string* error) {
+namespace {
+
+// 1-based line of the character at `at`, counting CR LF, CR and LF as line ends.
+template <class Char>
+int LineAt(std::basic_string_view<Char> text, size_t at) {
+  int line = 1;
+  for (size_t i = 0; i < at && i < text.size(); ++i) {
+    if (text[i] == Char('\n') || (text[i] == Char('\r') && (i + 1 >= text.size() || text[i + 1] != Char('\n'))))
+      ++line;
+  }
+  return line;
+}
+
+// Offset of the first byte that does not start a well-formed UTF-8 sequence, or npos.
+size_t FirstBadUtf8(std::string_view bytes) {
+  static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+  for (size_t i = 0; i < bytes.size();) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= bytes.size()) return i;
+    char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char c = static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]);
+      if ((c & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Offset of the first surrogate without its partner, or npos.
+size_t FirstLoneSurrogate(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return i;
+    }
+  }
+  return std::u16string_view::npos;
+}
+
+// Offset of the first byte that the device code page leaves undefined, or npos.
+size_t FirstUndefinedAnsi(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string ByteText(unsigned value, int digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (int d = digits - 1; d >= 0; --d) out.push_back(kHex[(value >> (4 * d)) & 0xF]);
+  return out;
+}
+
+}  // namespace
+
+bool DecodeRegFile(std::string_view bytes, std::u16string* text, std::string* error, int* errorLine) {
   text->clear();
+  auto fail = [&](int line, std::string message) {
+    if (errorLine != nullptr) *errorLine = line;
+    *error = std::move(message);
+    return false;
+  };
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    if (bytes.size() % 2 != 0) {
-      *error = "the UTF-16 text has an odd number of bytes";
-      return false;
-    }
+    if (bytes.size() % 2 != 0) return fail(0, "the UTF-16 text has an odd number of bytes");
     for (size_t i = 2; i < bytes.size(); i += 2)
       text->push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    size_t bad = FirstLoneSurrogate(*text);
+    if (bad != std::u16string::npos) {
+      std::u16string_view all(*text);
+      return fail(LineAt(all, bad), "the UTF-16 text has a lone surrogate U+" + ByteText((*text)[bad], 4) +
+                                        "; save the file again as UTF-16 text");
+    }
     return true;
   }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    *text = Utf8ToWide(bytes.substr(3));
-  } else if (bytes.substr(0, 8) == "REGEDIT4") {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  else if (bytes.substr(0, 8) == "REGEDIT4") {
+    size_t bad = FirstUndefinedAnsi(bytes);
+    if (bad != std::string_view::npos)
+      return fail(LineAt(bytes, bad), "the byte " + ByteText(static_cast<unsigned char>(bytes[bad]), 2) +
+                                          " has no character in the device code page (Windows-1252)");
     *text = AnsiToWide(bytes);
-  } else {
-    *text = Utf8ToWide(bytes);
+    return true;
   }
+  size_t bad = FirstBadUtf8(bytes);
+  if (bad != std::string_view::npos)
+    return fail(LineAt(bytes, bad), "the byte " + ByteText(static_cast<unsigned char>(bytes[bad]), 2) +
+                                        " is not valid UTF-8; save the file as UTF-8 or UTF-16 text");
+  *text = Utf8ToWide(bytes);
   return true;
 }
 

@@ -72,23 +72,34 @@ void AppendValue(const DumpValue& v, std::u16string* out) {
 
 }  // namespace
 
+const std::u16string_view kRegTextHeader = u"Windows Registry Editor Version 5.00\r\n";
+const std::u16string_view kRegTextEnd = u"\r\n";
+
+void AppendRegKey(std::u16string_view path, const std::vector<DumpValue>& values, std::u16string* out) {
+  *out += u"\r\n[";
+  *out += path;
+  *out += u"]\r\n";
+  for (const DumpValue& v : values) AppendValue(v, out);
+}
+
 std::u16string FormatRegText(const std::vector<DumpKey>& keys) {
-  std::u16string out = u"Windows Registry Editor Version 5.00\r\n";
-  for (const DumpKey& key : keys) {
-    out += u"\r\n[" + key.path + u"]\r\n";
-    for (const DumpValue& v : key.values) AppendValue(v, &out);
-  }
-  out += u"\r\n";
+  std::u16string out(kRegTextHeader);
+  for (const DumpKey& key : keys) AppendRegKey(key.path, key.values, &out);
+  out += kRegTextEnd;
   return out;
+}
+
+void AppendUtf16Bytes(std::u16string_view text, std::string* bytes) {
+  bytes->reserve(bytes->size() + text.size() * 2);
+  for (char16_t c : text) {
+    bytes->push_back(static_cast<char>(c & 0xFF));
+    bytes->push_back(static_cast<char>(c >> 8));
+  }
 }
 
 std::string EncodeUnicodeFile(std::u16string_view text) {
   std::string bytes = "\xFF\xFE";
-  bytes.reserve(2 + text.size() * 2);
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
+  AppendUtf16Bytes(text, &bytes);
   return bytes;
 }
 

@@ -200,4 +200,39 @@ TEST(RegFileText, DecodesByMarkAndHeader) {
   EXPECT_EQ(regfile::EncodeUnicodeFile(u"A"), std::string("\xFF\xFE" "A\x00", 4));
 }
 
+TEST(RegFileText, TextThatIsNotValidInItsEncodingIsRefusedWithItsLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int line;
+    const char* mentions;
+  } cases[] = {
+      // Line 3 holds U+D800 with no low surrogate after it.
+      {"lone surrogate",
+       regfile::EncodeUnicodeFile(u"Windows Registry Editor Version 5.00\r\n\r\n\"" + std::u16string(1, char16_t(0xD800)) +
+                                  u"x\"=\"1\"\r\n"),
+       3, "D800"},
+      {"low surrogate first", regfile::EncodeUnicodeFile(std::u16string{u'A', u'\r', u'\n', u'B', 0xDC00, 0xD800}), 2,
+       "DC00"},
+      {"bad UTF-8", "Windows Registry Editor Version 5.00\r\n\"V\"=\"\xC3(\"\r\n", 2, "C3"},
+      {"UTF-8 cut short at the end", "\xEF\xBB\xBFWindows\n\n\n\xE2\x82", 4, "E2"},
+      {"overlong UTF-8", "Windows\r\n\xC0\xAF", 2, "C0"},
+      {"byte without a character in Windows-1252", "REGEDIT4\r\n\r\n\r\n\"V\"=\"\x81\"\r\n", 4, "81"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string text;
+    std::string error;
+    int line = -1;
+    EXPECT_FALSE(regfile::DecodeRegFile(c.bytes, &text, &error, &line));
+    EXPECT_EQ(line, c.line);
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+  // Paired surrogates and every defined Windows-1252 byte are fine.
+  std::u16string text;
+  std::string error;
+  EXPECT_TRUE(regfile::DecodeRegFile(regfile::EncodeUnicodeFile(u"A\U0001F600"), &text, &error));
+  EXPECT_TRUE(regfile::DecodeRegFile("REGEDIT4\r\n\x80\x8E\x9F\xFF", &text, &error));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/registry/reg_batch.h"
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
 #include "tests/platform/registry/registry_test_util.h"
@@ -76,6 +77,71 @@ TEST_F(RegistryApi, MalformedPathsAreRefused) {
     if (c.expected == ERROR_SUCCESS) RegCloseKey(key);
   }
   EXPECT_EQ(SubKeyNames(MustCreate(HKEY_LOCAL_MACHINE, u"Software")), std::vector<std::u16string>{u"Veltrona"});
+}
+
+TEST_F(RegistryApi, NamesTheDeviceRefusesAreInvalidParameters) {
+  HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Names");
+  const std::u16string longest(255, u'k');
+  const std::u16string tooLong(256, u'k');
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyEx(key, tooLong.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyEx(key, (u"A\\" + tooLong).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+            ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(RegCreateKeyEx(key, longest.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(sub);
+  EXPECT_EQ(SubKeyNames(key), std::vector<std::u16string>{longest});
+
+  const std::u16string longestValue(16383, u'v');
+  const std::u16string tooLongValue(16384, u'v');
+  EXPECT_EQ(SetDword(key, tooLongValue.c_str(), 1), ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(SetDword(key, longestValue.c_str(), 1), ERROR_SUCCESS);
+  // What was written can be enumerated again with a buffer of the longest name.
+  std::vector<WCHAR> name(16384);
+  DWORD length = 16384;
+  EXPECT_EQ(RegEnumValue(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(length, 16383u);
+  EXPECT_EQ(RegEnumValue(key, 1, name.data(), &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryApi, ABatchReachesTheStoreWholeOrNotAtAll) {
+  HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Batch");
+  {
+    RegBatch batch;
+    ASSERT_EQ(batch.status(), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"A", 1), ERROR_SUCCESS);
+    RegCloseKey(MustCreate(key, u"Sub"));
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(key, u"A", &v), ERROR_SUCCESS);
+  EXPECT_EQ(SubKeyNames(key), std::vector<std::u16string>{u"Sub"});
+
+  {
+    RegBatch batch;
+    ASSERT_EQ(batch.status(), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"B", 2), ERROR_SUCCESS);
+    // The batch's own begin, then one write; the next write finds the store locked.
+    platform_test::FailRegistryWritesAfter(1);
+    EXPECT_EQ(SetDword(key, u"C", 3), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"D", 4), ERROR_LOCK_VIOLATION);
+    platform_test::FailRegistryWritesAfter(-1);
+    EXPECT_EQ(GetDword(key, u"C", &v), ERROR_SUCCESS);  // the batch sees its own changes
+  }
+  EXPECT_EQ(ValueNames(key), std::vector<std::u16string>{u"A"});
+
+  // A batch that cannot begin holds nothing, and the registry works on without it.
+  platform_test::FailRegistryWritesAfter(0);
+  {
+    RegBatch batch;
+    EXPECT_EQ(batch.status(), ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(batch.Commit(), ERROR_INVALID_PARAMETER);
+  }
+  platform_test::FailRegistryWritesAfter(-1);
+  EXPECT_EQ(SetDword(key, u"E", 5), ERROR_SUCCESS);
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryApi, AccessMasksAreEnforced) {

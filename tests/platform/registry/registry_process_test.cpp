@@ -235,4 +235,58 @@ TEST_F(RegistryProcesses, ReadOnlyDirectoryWithoutADatabaseIsEmpty) {
   EXPECT_NE(access(DbPath().c_str(), F_OK), 0);
 }
 
+TEST_F(RegistryProcesses, ReadsCreateNothingAndTheFileIsAlwaysOwnerOnly) {
+  struct stat st = {};
+  for (bool emptyFile : {false, true}) {
+    SCOPED_TRACE(emptyFile ? "zero-length file with a loose mode" : "no file");
+    TempStateDir dir;
+    const std::string path = dir.path() + "/registry.db";
+    if (emptyFile) {
+      WriteFile(path, "");
+      ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    }
+    platform_test::CloseRegistry();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(SubKeyNames(HKEY_LOCAL_MACHINE).empty());
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    if (emptyFile) {
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, 0);
+      EXPECT_EQ(st.st_mode & 0777, 0644u);
+    } else {
+      EXPECT_NE(access(path.c_str(), F_OK), 0);
+    }
+    EXPECT_NE(access((path + "-wal").c_str(), F_OK), 0);
+
+    // The first change makes the file, owner-only, and what the reads saw goes on.
+    key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\New");
+    EXPECT_EQ(SetDword(key, u"V", 5), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    platform_test::CloseRegistry();
+    EXPECT_EQ(SubKeyNames(HKEY_LOCAL_MACHINE), std::vector<std::u16string>{u"Software"});
+    platform_test::CloseRegistry();
+  }
+}
+
+TEST_F(RegistryProcesses, AWriterNoticesTheFileAnotherProcessMadeAfterItsReads) {
+  EXPECT_TRUE(SubKeyNames(HKEY_LOCAL_MACHINE).empty());
+  ChildResult r = RunChild(Helper(), {"write-values", "x", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SubKeyNames(HKEY_LOCAL_MACHINE), std::vector<std::u16string>{u"Software"});
+}
+
+TEST_F(RegistryProcesses, AWritableStoreWithALooseModeIsMadeOwnerOnly) {
+  RegCloseKey(MustCreate(HKEY_LOCAL_MACHINE, u"Software"));
+  platform_test::CloseRegistry();
+  ASSERT_EQ(chmod(DbPath().c_str(), 0644), 0);
+  EXPECT_EQ(SubKeyNames(HKEY_LOCAL_MACHINE), std::vector<std::u16string>{u"Software"});
+  struct stat st = {};
+  ASSERT_EQ(stat(DbPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 }  // namespace

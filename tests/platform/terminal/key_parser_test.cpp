@@ -128,3 +128,15 @@ TEST(TermKeyParser, MouseClicksInSgrAndX10Forms) {
   EXPECT_EQ(x10[0].row, 7);
   EXPECT_EQ(x10[0].button, 0);
 }
+
+TEST(TermKeyParser, LongNumericParametersSaturate) {
+  // 1b 5b 39 39 39 39 39 39 39 39 39 39 39 7e: no key, and the next key still arrives.
+  EXPECT_EQ(Parse("\x1b[99999999999~\x1b[A"), std::vector<TermEvent>{K(TermKey::Up)});
+  // 2^32 + 3 would wrap to 3 (Delete) in a 32-bit integer.
+  EXPECT_EQ(Parse("\x1b[4294967299~"), std::vector<TermEvent>{});
+  // A huge mouse column stays at the cap instead of turning negative.
+  auto mouse = Parse("\x1b[<0;99999999999;5M");
+  ASSERT_EQ(mouse.size(), 1u);
+  EXPECT_EQ(mouse[0].column, 0xFFFF - 1);
+  EXPECT_EQ(mouse[0].row, 4);
+}

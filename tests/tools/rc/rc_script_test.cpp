@@ -134,6 +134,54 @@ TEST(RcScriptTest, MalformedScriptsGiveFileLineAndReason) {
   }
 }
 
+TEST(RcScriptTest, HostileNestingIsRefusedWithFileAndLine) {
+  const std::string deepParens = std::string(20000, '(') + "1" + std::string(20000, ')');
+  std::string deepNots;
+  for (int i = 0; i < 20000; ++i) deepNots += "NOT ";
+  std::string deepMinus(20000, '-');
+  struct Case {
+    std::string script;
+    int line;
+    const char* reason;
+  } cases[] = {
+      {"1 DIALOG 0,0,10,10\nSTYLE " + deepParens + "\nBEGIN\nEND\n", 2, "expression nested more than 100 levels deep"},
+      {"1 DIALOG 0,0,10,10\nSTYLE " + deepNots + "WS_CHILD\nBEGIN\nEND\n", 2,
+       "expression nested more than 100 levels deep"},
+      {"\n\n1 DIALOG 0,0,10," + deepMinus + "10\nBEGIN\nEND\n", 3, "expression nested more than 100 levels deep"},
+      // A define's value is an expression, never another directive.
+      {"\n#define A #define B 1\n", 2, "#define A: unexpected character '#'"},
+  };
+  Files f;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    ResourceSet set;
+    rc::ParseError error;
+    ASSERT_FALSE(rc::ParseResourceScript(cases[i].script, "deep.rc", f.Loader(), &set, &error));
+    EXPECT_EQ(error.file, "deep.rc");
+    EXPECT_EQ(error.line, cases[i].line);
+    EXPECT_EQ(error.reason, cases[i].reason);
+  }
+  // Within the limit the same forms are read.
+  ResourceSet set;
+  rc::ParseError error;
+  std::string script = "1 DIALOG 0,0,10,10\nSTYLE " + std::string(99, '(') + "NOT WS_CHILD | WS_POPUP" +
+                       std::string(99, ')') + "\nBEGIN\nEND\n";
+  EXPECT_TRUE(rc::ParseResourceScript(script, "ok.rc", f.Loader(), &set, &error)) << error.ToString();
+}
+
+TEST(RcScriptTest, LongChainsOfDefinesEachCostOneLookup) {
+  std::string script = "#define D0 1\n";
+  for (int i = 1; i < 2000; ++i)
+    script += "#define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + " | 0)\n";
+  script += "STRINGTABLE\nBEGIN\n D1999 \"last\"\nEND\n";
+  Files f;
+  ResourceSet set;
+  rc::ParseError error;
+  ASSERT_TRUE(rc::ParseResourceScript(script, "chain.rc", f.Loader(), &set, &error)) << error.ToString();
+  ASSERT_EQ(set.strings.size(), 1u);
+  EXPECT_EQ(set.strings.begin()->first, 1u);
+}
+
 TEST(RcScriptTest, IconDecoderRefusesWhatItCannotRead) {
   std::vector<IconImage> images;
   std::string reason;

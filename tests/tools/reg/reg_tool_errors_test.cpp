@@ -12,14 +12,6 @@
 
 namespace {
 
-void ExpectOneLineError(const ChildResult& r, const std::vector<std::string>& mentions) {
-  EXPECT_EQ(r.exitCode, 1);
-  ASSERT_FALSE(r.err.empty());
-  EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
-  for (const std::string& m : mentions) EXPECT_NE(r.err.find(m), std::string::npos) << "no \"" << m << "\" in " << r.err;
-}
-
 TEST_F(RegTool, HelpAndUsageErrors) {
   for (const char* help : {"/?", "--help", "-?"}) {
     ChildResult r = Reg({help});

@@ -12,6 +12,16 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_state_dir.h"
 
+// A failure as the tool reports it: exit code 1 and one line on standard
+// error, starting "ERROR: " and naming every one of `mentions`.
+inline void ExpectOneLineError(const ChildResult& r, const std::vector<std::string>& mentions) {
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+  for (const std::string& m : mentions) EXPECT_NE(r.err.find(m), std::string::npos) << "no \"" << m << "\" in " << r.err;
+}
+
 class RegTool : public ::testing::Test {
  protected:
   void SetUp() override { platform_test::CloseRegistry(); }

@@ -1,0 +1,138 @@
+// reg import of hostile files: names the registry refuses, text that is not
+// valid in its encoding, and a store that fails part-way. Every one is refused
+// with the file and line, and leaves nothing of the file in the registry.
+#include <cstdlib>
+
+#include "platform/registry/winreg.h"
+#include "tests/platform/registry/registry_test_util.h"
+#include "tests/tools/reg/reg_tool_fixture.h"
+
+namespace {
+
+const std::u16string kHeader = u"Windows Registry Editor Version 5.00\r\n\r\n";
+
+class RegImport : public RegTool {
+ protected:
+  void SetUp() override {
+    RegTool::SetUp();
+    HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Stay");
+    SetDword(key, u"V", 1);
+    RegCloseKey(key);
+  }
+  // The registry as the tests began: one key with one value.
+  void ExpectUnchanged() {
+    HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Stay", KEY_READ);
+    DWORD v = 0;
+    EXPECT_EQ(GetDword(key, u"V", &v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(ValueNames(key), std::vector<std::u16string>{u"V"});
+    EXPECT_TRUE(SubKeyNames(key).empty());
+    RegCloseKey(key);
+    HKEY software = MustCreate(HKEY_LOCAL_MACHINE, u"Software", KEY_READ);
+    EXPECT_EQ(SubKeyNames(software), std::vector<std::u16string>{u"Stay"});
+    RegCloseKey(software);
+  }
+};
+
+TEST_F(RegImport, NamesTheRegistryRefusesAreRejectedWithTheirLine) {
+  const std::u16string zeroKey = u"[HKLM\\Software\\Stay\\A" + std::u16string(1, u'\0') + u"B]\r\n";
+  const std::u16string zeroValue = u"\"A" + std::u16string(1, u'\0') + u"B\"=dword:1\r\n";
+  struct Case {
+    const char* name;
+    std::u16string body;  // after the header; the fault is on line 5
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {"zerokey.reg", u"[HKLM\\Software\\Stay]\r\n\"W\"=dword:2\r\n" + zeroKey, {"line 5", "U+0000"}},
+      {"zerovalue.reg", u"[HKLM\\Software\\Stay]\r\n\"W\"=dword:2\r\n" + zeroValue, {"line 5", "U+0000"}},
+      {"longkey.reg", u"[HKLM\\Software\\Stay]\r\n\"W\"=dword:2\r\n[HKLM\\Software\\Stay\\" +
+                          std::u16string(256, u'k') + u"]\r\n",
+       {"line 5", "255"}},
+      {"longvalue.reg", u"[HKLM\\Software\\Stay]\r\n\"W\"=dword:2\r\n\"" + std::u16string(16384, u'v') +
+                            u"\"=dword:3\r\n",
+       {"line 5", "16383"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(File(c.name), Utf16File(kHeader + c.body));
+    std::vector<std::string> mentions = c.mentions;
+    mentions.push_back(c.name);
+    ExpectOneLineError(Reg({"import", File(c.name)}), mentions);
+    ExpectUnchanged();
+  }
+  // The longest names the registry takes import, and export back whole.
+  Write(File("longest.reg"), Utf16File(kHeader + u"[HKLM\\Software\\Stay\\" + std::u16string(255, u'k') + u"]\r\n\"" +
+                                       std::u16string(16383, u'v') + u"\"=dword:3\r\n"));
+  Ok({"import", File("longest.reg")});
+  Ok({"export", "HKLM\\Software", File("back.reg"), "/y"});
+}
+
+TEST_F(RegImport, TextThatIsNotValidInItsEncodingIsRefusedWithItsLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {"surrogate.reg",
+       Utf16File(kHeader + u"[HKLM\\Software\\Stay]\r\n\"W\"=\"a" + std::u16string(1, char16_t(0xD800)) + u"\"\r\n"),
+       {"line 4", "D800"}},
+      {"utf8.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\Software\\Stay]\r\n\"W\"=\"\xC3\"\r\n",
+       {"line 4", "UTF-8"}},
+      {"ansi.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Stay]\r\n\"W\"=\"\x8D\"\r\n", {"line 4", "8D"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(File(c.name), c.bytes);
+    std::vector<std::string> mentions = c.mentions;
+    mentions.push_back(c.name);
+    ExpectOneLineError(Reg({"import", File(c.name)}), mentions);
+    ExpectUnchanged();
+  }
+}
+
+TEST_F(RegImport, AStoreThatFailsPartWayKeepsNothingOfTheFile) {
+  const std::string file = File("many.reg");
+  Write(file, Utf16File(kHeader +
+                        u"[HKLM\\Software\\Stay]\r\n\"A\"=dword:2\r\n\"B\"=dword:3\r\n"
+                        u"[HKLM\\Software\\Stay\\New]\r\n\"C\"=dword:4\r\n[-HKLM\\Software\\Stay]\r\n"));
+  // The tool's registry finds the store locked after its first two writes.
+  setenv("QUINTARA_TEST_REGISTRY_FAIL_AFTER", "2", 1);
+  ChildResult r = Reg({"import", file});
+  unsetenv("QUINTARA_TEST_REGISTRY_FAIL_AFTER");
+  ExpectOneLineError(r, {"many.reg", "locked", "nothing was imported"});
+  ExpectUnchanged();
+}
+
+TEST_F(RegImport, DeepTreesExportAndQueryEveryKeyOnceInOrder) {
+  // 400 levels, with a sibling key beside every tenth one.
+  std::u16string text = u"Windows Registry Editor Version 5.00\r\n";
+  std::u16string path = u"HKEY_LOCAL_MACHINE\\Software\\Deep";
+  std::vector<std::u16string> keys = {path};
+  for (int level = 0; level < 400; ++level) {
+    path += u"\\k";
+    keys.push_back(path);
+    if (level % 10 == 0) keys.push_back(path + u"\\s");
+  }
+  std::vector<std::u16string> expected;
+  // Depth first, subkeys in name order: a key, its "k" chain to the bottom, then
+  // its "s"; so the siblings come last, the deepest first.
+  std::vector<std::u16string> pendingSiblings;
+  for (const std::u16string& k : keys) {
+    if (k.size() >= 2 && k.substr(k.size() - 2) == u"\\s") pendingSiblings.push_back(k);
+    else expected.push_back(k);
+  }
+  for (auto it = pendingSiblings.rbegin(); it != pendingSiblings.rend(); ++it) expected.push_back(*it);
+  for (const std::u16string& k : expected) text += u"\r\n[" + k + u"]\r\n\"v\"=dword:00000001\r\n";
+  text += u"\r\n";
+  Write(File("deep.reg"), Utf16File(text));
+  Ok({"import", File("deep.reg")});
+  Ok({"export", "HKLM\\Software\\Deep", File("back.reg"), "/y"});
+  EXPECT_TRUE(Read(File("back.reg")) == Read(File("deep.reg"))) << "the export differs from the imported file";
+  std::string query = Ok({"query", "HKLM\\Software\\Deep", "/s"});
+  size_t keysShown = 0;
+  for (size_t at = query.find("\nHKEY_"); at != std::string::npos; at = query.find("\nHKEY_", at + 1)) ++keysShown;
+  EXPECT_EQ(keysShown, expected.size());
+  std::string found = Ok({"query", "HKLM\\Software\\Deep", "/s", "/v", "v"});
+  EXPECT_NE(found.find(std::to_string(expected.size()) + " match(es) found"), std::string::npos);
+}
+
+}  // namespace
