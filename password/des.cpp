@@ -1,22 +1,38 @@
 #include "password/des.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "password/des_tables.h"
 #include "platform/base/secure_zero.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUINTARA_DES_BMI2 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
+using des_tables::Contract;
+using des_tables::Expand;
 using des_tables::kSp;
+using des_tables::RotateLeft;
+using des_tables::RotateRight;
 
-// Two words per round, in the order the block operation uses them. Each word
-// holds four 6-bit subkey groups in the low bits of its bytes: the first word
-// those for S-boxes 1, 3, 5, 7, the second those for 2, 4, 6, 8, from the most
-// significant byte down.
-uint32_t g_schedule[32];
-
-inline uint32_t RotateRight(uint32_t v, int n) { return (v >> n) | (v << (32 - n)); }
-inline uint32_t RotateLeft(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+// The subkeys in expanded form (the six bits of group k in the byte that holds
+// group k of a half), arranged so that no round XORs a subkey on the path
+// from one round to the next: the value carried between rounds is a half
+// already XORed with the next round's subkey, and the value two rounds back
+// changes its subkey by `cross[i]` (the subkeys before and after round i)
+// while round i waits for its table entries. `first` enters with the right
+// half, `last` takes the left half's off at the end.
+struct Schedule {
+  uint64_t first;
+  uint64_t cross[16];
+  uint64_t last;
+};
+Schedule g_schedule;
 
 inline uint32_t LoadBigEndian(const BYTE* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -29,29 +45,130 @@ inline void StoreBigEndian(uint32_t v, BYTE* p) {
   p[3] = static_cast<BYTE>(v);
 }
 
+// The round function of a keyed expanded half. Its bytes have their top two
+// bits clear, so each byte indexes its 64-entry table as it is. Combined as a
+// tree, not a chain: each round waits for the one before.
+// Shift counts for bytes 2 to 7, held in registers: with BMI2 the compiler
+// then shifts with SHRX, which writes a new register, instead of copying the
+// value before every shift. A copy is not free on every processor and sits
+// on the path from one round to the next.
+struct ByteShifts {
+  uint64_t n[8];
+  ByteShifts() {
+    for (int j = 0; j < 8; ++j) {
+      n[j] = 8 * static_cast<uint64_t>(j);
+      __asm__("" : "+r"(n[j]));
+    }
+  }
+};
+
+__attribute__((always_inline)) inline uint64_t RoundFunction(uint64_t keyed, uint64_t carried, const ByteShifts& s) {
+  uint64_t f1 = kSp[0][static_cast<uint8_t>(keyed)] ^ kSp[1][static_cast<uint8_t>(keyed >> 8)];
+  uint64_t f2 = kSp[2][static_cast<uint8_t>(keyed >> s.n[2])] ^ kSp[3][static_cast<uint8_t>(keyed >> s.n[3])];
+  uint64_t f3 = kSp[4][static_cast<uint8_t>(keyed >> s.n[4])] ^ kSp[5][static_cast<uint8_t>(keyed >> s.n[5])];
+  uint64_t f4 = kSp[6][static_cast<uint8_t>(keyed >> s.n[6])] ^ kSp[7][keyed >> s.n[7]];
+  return ((f1 ^ carried) ^ f2) ^ (f3 ^ f4);
+}
+
+// The sixteen rounds on expanded halves; `left` and `right` come back as the
+// expanded halves of the output of the last round, before the final swap.
+__attribute__((always_inline)) inline void Rounds(uint64_t& left, uint64_t& right) {
+  const Schedule& s = g_schedule;
+  uint64_t older = left;             // the half two rounds back, keyed as it must be next
+  uint64_t newer = right ^ s.first;  // the half the next round reads
+  ByteShifts shifts;
+  for (int i = 0; i < 16; i += 2) {
+    older = RoundFunction(newer, older ^ s.cross[i], shifts);
+    newer = RoundFunction(older, newer ^ s.cross[i + 1], shifts);
+  }
+  left = older ^ s.last;
+  right = newer;
+}
+
 // Moves the bits of x (shifted right by `distance`) and y selected by `mask`
-// across: the building block of the initial and final permutations.
+// across: the building block of the portable initial and final permutations.
 inline void ExchangeBits(uint32_t& x, uint32_t& y, int distance, uint32_t mask) {
   uint32_t t = ((x >> distance) ^ y) & mask;
   y ^= t;
   x ^= t << distance;
 }
 
-// One half-round: `fed` (rotated left by one) goes through the round function
-// with the two schedule words, the result changes `changed`.
-inline void HalfRound(uint32_t& changed, uint32_t fed, const uint32_t* words) {
-  // The groups of the first word pair with `fed` rotated right by 4; rotating
-  // the schedule word left instead keeps that rotation off the path from one
-  // round to the next, and the shifts below read the groups where they are.
-  uint32_t a = fed ^ RotateLeft(words[0], 4);
-  uint32_t b = fed ^ words[1];
-  // Combined as a tree, not a chain: each round waits for the one before.
-  uint32_t f1 = kSp[6][(a >> 4) & 0x3f] | kSp[4][(a >> 12) & 0x3f];
-  uint32_t f2 = kSp[2][(a >> 20) & 0x3f] | kSp[0][RotateLeft(a, 4) & 0x3f];
-  uint32_t f3 = kSp[7][b & 0x3f] | kSp[5][(b >> 8) & 0x3f];
-  uint32_t f4 = kSp[3][(b >> 16) & 0x3f] | kSp[1][(b >> 24) & 0x3f];
-  changed ^= (f1 | f2) | (f3 | f4);
+void ProcessBlockPortable(const BYTE* input, BYTE* output) {
+  uint32_t left = LoadBigEndian(input);
+  uint32_t right = LoadBigEndian(input + 4);
+
+  // Initial permutation, which leaves both halves rotated left by one bit.
+  ExchangeBits(left, right, 4, 0x0f0f0f0fu);
+  ExchangeBits(left, right, 16, 0x0000ffffu);
+  ExchangeBits(right, left, 2, 0x33333333u);
+  ExchangeBits(right, left, 8, 0x00ff00ffu);
+  right = RotateLeft(right, 1);
+  ExchangeBits(left, right, 0, 0xaaaaaaaau);
+  left = RotateLeft(left, 1);
+
+  uint64_t l = Expand(RotateRight(left, 1));
+  uint64_t r = Expand(RotateRight(right, 1));
+  Rounds(l, r);
+  // The final permutation below also swaps the halves.
+  left = RotateLeft(Contract(l), 1);
+  right = RotateLeft(Contract(r), 1);
+
+  right = RotateRight(right, 1);
+  ExchangeBits(left, right, 0, 0xaaaaaaaau);
+  left = RotateRight(left, 1);
+  ExchangeBits(left, right, 8, 0x00ff00ffu);
+  ExchangeBits(left, right, 2, 0x33333333u);
+  ExchangeBits(right, left, 16, 0x0000ffffu);
+  ExchangeBits(right, left, 4, 0x0f0f0f0fu);
+
+  StoreBigEndian(right, output);
+  StoreBigEndian(left, output + 4);
 }
+
+#ifdef QUINTARA_DES_BMI2
+
+// Bit (8 - c) of every byte: the bit in column c (1 the most significant) of
+// each block byte, with the block read least significant byte first.
+constexpr uint64_t Column(int c) { return 0x0101010101010101ull << (8 - c); }
+
+// The initial permutation takes the even columns, bytes from the last to the
+// first, as the left half and the odd columns as the right; one PEXT gathers a
+// column in that order, and the final permutation puts them back with PDEP.
+__attribute__((target("bmi2"))) void ProcessBlockBmi2(const BYTE* input, BYTE* output) {
+  uint64_t block;
+  std::memcpy(&block, input, 8);
+  // x86 keeps the first byte least significant.
+  uint64_t left = (_pext_u64(block, Column(2)) << 24) | (_pext_u64(block, Column(4)) << 16) |
+                  (_pext_u64(block, Column(6)) << 8) | _pext_u64(block, Column(8));
+  uint64_t right = (_pext_u64(block, Column(1)) << 24) | (_pext_u64(block, Column(3)) << 16) |
+                   (_pext_u64(block, Column(5)) << 8) | _pext_u64(block, Column(7));
+
+  uint64_t l = Expand(static_cast<uint32_t>(left));
+  uint64_t r = Expand(static_cast<uint32_t>(right));
+  Rounds(l, r);
+  uint64_t first = Contract(r);
+  uint64_t second = Contract(l);
+
+  uint64_t out = (_pdep_u64(first >> 24, Column(2)) | _pdep_u64(first >> 16, Column(4))) |
+                 (_pdep_u64(first >> 8, Column(6)) | _pdep_u64(first, Column(8))) |
+                 ((_pdep_u64(second >> 24, Column(1)) | _pdep_u64(second >> 16, Column(3))) |
+                  (_pdep_u64(second >> 8, Column(5)) | _pdep_u64(second, Column(7))));
+  std::memcpy(output, &out, 8);
+}
+
+#endif
+
+using ProcessFn = void (*)(const BYTE*, BYTE*);
+
+ProcessFn DetectedPath() {
+#ifdef QUINTARA_DES_BMI2
+  if (__builtin_cpu_supports("bmi2")) return ProcessBlockBmi2;
+#endif
+  return ProcessBlockPortable;
+}
+
+// Chosen once per process; relaxed is enough, either value is a correct choice.
+std::atomic<ProcessFn> g_process{DetectedPath()};
 
 }  // namespace
 
@@ -64,29 +181,28 @@ void DesSetKey(const BYTE* key, int direction) {
     chosen[j] = (key[bit >> 3] >> (bit & 7)) & 1;
   }
 
-  uint32_t subkeys[32];
+  // subkeys[1..16] in the order the rounds use them, 0 and 17 stay zero.
+  uint64_t subkeys[18] = {};
   for (int round = 0; round < 16; ++round) {
-    int slot = direction == kDesDecrypt ? 15 - round : round;
+    int slot = direction == kDesDecrypt ? 16 - round : round + 1;
     int shift = des_tables::kCumulativeShift[round];
     for (int j = 0; j < 28; ++j) {
       rotated[j] = chosen[(j + shift) % 28];
       rotated[28 + j] = chosen[28 + (j + shift) % 28];
     }
-    uint32_t first = 0;   // subkey bits 1 to 24, bit 1 in bit 23
-    uint32_t second = 0;  // subkey bits 25 to 48
-    for (int j = 0; j < 24; ++j) {
-      first |= uint32_t{rotated[des_tables::kPc2[j] - 1]} << (23 - j);
-      second |= uint32_t{rotated[des_tables::kPc2[j + 24] - 1]} << (23 - j);
+    uint64_t expanded = 0;
+    for (int byte = 0; byte < 8; ++byte) {
+      // Group k is subkey bits 6k-5..6k, the first of them the most significant.
+      int first = 6 * (des_tables::kGroupOfByte[byte] - 1);
+      uint64_t group = 0;
+      for (int b = 0; b < 6; ++b) group = (group << 1) | rotated[des_tables::kPc2[first + b] - 1];
+      expanded |= group << (8 * byte);
     }
-    // Group k of the subkey is bits 6k-5..6k: groups 1-4 in `first`, 5-8 in `second`.
-    auto group = [&](int k) -> uint32_t {
-      uint32_t half = k <= 4 ? first : second;
-      return (half >> (6 * (4 - ((k - 1) & 3)) - 6)) & 0x3f;
-    };
-    subkeys[2 * slot] = (group(1) << 24) | (group(3) << 16) | (group(5) << 8) | group(7);
-    subkeys[2 * slot + 1] = (group(2) << 24) | (group(4) << 16) | (group(6) << 8) | group(8);
+    subkeys[slot] = expanded;
   }
-  for (int i = 0; i < 32; ++i) g_schedule[i] = subkeys[i];
+  g_schedule.first = subkeys[1];
+  for (int i = 0; i < 16; ++i) g_schedule.cross[i] = subkeys[i] ^ subkeys[i + 2];
+  g_schedule.last = subkeys[16];
 
   // The locals hold the key's bits; do not leave them on the stack.
   SecureZeroMemory(chosen, sizeof chosen);
@@ -94,34 +210,14 @@ void DesSetKey(const BYTE* key, int direction) {
   SecureZeroMemory(subkeys, sizeof subkeys);
 }
 
-void DesProcessBlock(const BYTE* input, BYTE* output) {
-  uint32_t left = LoadBigEndian(input);
-  uint32_t right = LoadBigEndian(input + 4);
+void DesProcessBlock(const BYTE* input, BYTE* output) { g_process.load(std::memory_order_relaxed)(input, output); }
 
-  // Initial permutation; afterwards both halves stay rotated left by one bit.
-  ExchangeBits(left, right, 4, 0x0f0f0f0fu);
-  ExchangeBits(left, right, 16, 0x0000ffffu);
-  ExchangeBits(right, left, 2, 0x33333333u);
-  ExchangeBits(right, left, 8, 0x00ff00ffu);
-  right = RotateLeft(right, 1);
-  ExchangeBits(left, right, 0, 0xaaaaaaaau);
-  left = RotateLeft(left, 1);
-
-  // The halves alternate roles, so no swap is needed between rounds.
-  const uint32_t* words = g_schedule;
-  for (int pair = 0; pair < 8; ++pair, words += 4) {
-    HalfRound(left, right, words);
-    HalfRound(right, left, words + 2);
+bool des_test::UseDesPath(DesPath path) {
+  if (path == DesPath::kPortable) {
+    g_process.store(ProcessBlockPortable, std::memory_order_relaxed);
+    return true;
   }
-
-  right = RotateRight(right, 1);
-  ExchangeBits(left, right, 0, 0xaaaaaaaau);
-  left = RotateRight(left, 1);
-  ExchangeBits(left, right, 8, 0x00ff00ffu);
-  ExchangeBits(left, right, 2, 0x33333333u);
-  ExchangeBits(right, left, 16, 0x0000ffffu);
-  ExchangeBits(right, left, 4, 0x0f0f0f0fu);
-
-  StoreBigEndian(right, output);
-  StoreBigEndian(left, output + 4);
+  if (DetectedPath() == ProcessBlockPortable) return false;
+  g_process.store(DetectedPath(), std::memory_order_relaxed);
+  return true;
 }
