@@ -48,38 +48,54 @@ inline void StoreBigEndian(uint32_t v, BYTE* p) {
 // The round function of a keyed expanded half. Its bytes have their top two
 // bits clear, so each byte indexes its 64-entry table as it is. Combined as a
 // tree, not a chain: each round waits for the one before.
-// Shift counts for bytes 2 to 7, held in registers: with BMI2 the compiler
-// then shifts with SHRX, which writes a new register, instead of copying the
-// value before every shift. A copy is not free on every processor and sits
-// on the path from one round to the next.
-struct ByteShifts {
-  uint64_t n[8];
-  ByteShifts() {
-    for (int j = 0; j < 8; ++j) {
-      n[j] = 8 * static_cast<uint64_t>(j);
-      __asm__("" : "+r"(n[j]));
-    }
-  }
+// Where the round finds bytes 2, 4 and 6 of a half: shifted down by 16, 32
+// and 48; the odd bytes are then the second byte of a shifted value, which
+// needs no shift of their own. The portable routine shifts by constants.
+struct ConstantShifts {
+  static constexpr int by16 = 16, by32 = 32, by48 = 48;
 };
 
-__attribute__((always_inline)) inline uint64_t RoundFunction(uint64_t keyed, uint64_t carried, const ByteShifts& s) {
-  uint64_t f1 = kSp[0][static_cast<uint8_t>(keyed)] ^ kSp[1][static_cast<uint8_t>(keyed >> 8)];
-  uint64_t f2 = kSp[2][static_cast<uint8_t>(keyed >> s.n[2])] ^ kSp[3][static_cast<uint8_t>(keyed >> s.n[3])];
-  uint64_t f3 = kSp[4][static_cast<uint8_t>(keyed >> s.n[4])] ^ kSp[5][static_cast<uint8_t>(keyed >> s.n[5])];
-  uint64_t f4 = kSp[6][static_cast<uint8_t>(keyed >> s.n[6])] ^ kSp[7][keyed >> s.n[7]];
-  return ((f1 ^ carried) ^ f2) ^ (f3 ^ f4);
+// With BMI2 the counts are held in registers, so the compiler shifts with
+// SHRX, which writes a new register, instead of copying the value before each
+// shift: a copy is not free on every processor and sits on the path from one
+// round to the next. Without BMI2 a shift by a register is slower than by a
+// constant.
+struct RegisterShifts {
+  uint64_t by16 = 16, by32 = 32, by48 = 48;
+  RegisterShifts() { __asm__("" : "+r"(by16), "+r"(by32), "+r"(by48)); }
+};
+
+inline uint8_t Low(uint64_t v) { return static_cast<uint8_t>(v); }
+inline uint8_t Second(uint64_t v) { return static_cast<uint8_t>(v >> 8); }
+
+// One round: the table entries of the keyed expanded half `keyed`, XORed into
+// `carried`. The bytes of `keyed` have their top two bits clear, so each
+// indexes its 64-entry table as it is. Combined as a tree, not a chain, with
+// `carried` (ready long before) beside the entries that come last.
+template <typename Shifts>
+__attribute__((always_inline)) inline uint64_t Round(uint64_t keyed, uint64_t carried, const Shifts& s) {
+  uint64_t b2 = keyed >> s.by16;
+  uint64_t b4 = keyed >> s.by32;
+  uint64_t b6 = keyed >> s.by48;
+  uint64_t f1 = kSp[0][Low(keyed)] ^ kSp[1][Second(keyed)];
+  uint64_t f2 = kSp[2][Low(b2)] ^ kSp[3][Second(b2)];
+  uint64_t f3 = kSp[4][Low(b4)] ^ kSp[5][Second(b4)];
+  uint64_t f4 = kSp[6][Low(b6)] ^ kSp[7][b6 >> 8];
+  return (f1 ^ f2) ^ ((f3 ^ f4) ^ carried);
 }
 
 // The sixteen rounds on expanded halves; `left` and `right` come back as the
 // expanded halves of the output of the last round, before the final swap.
+template <typename Shifts>
 __attribute__((always_inline)) inline void Rounds(uint64_t& left, uint64_t& right) {
   const Schedule& s = g_schedule;
+  Shifts shifts;
   uint64_t older = left;             // the half two rounds back, keyed as it must be next
   uint64_t newer = right ^ s.first;  // the half the next round reads
-  ByteShifts shifts;
+#pragma GCC unroll 8
   for (int i = 0; i < 16; i += 2) {
-    older = RoundFunction(newer, older ^ s.cross[i], shifts);
-    newer = RoundFunction(older, newer ^ s.cross[i + 1], shifts);
+    older = Round(newer, older ^ s.cross[i], shifts);
+    newer = Round(older, newer ^ s.cross[i + 1], shifts);
   }
   left = older ^ s.last;
   right = newer;
@@ -108,7 +124,7 @@ void ProcessBlockPortable(const BYTE* input, BYTE* output) {
 
   uint64_t l = Expand(RotateRight(left, 1));
   uint64_t r = Expand(RotateRight(right, 1));
-  Rounds(l, r);
+  Rounds<ConstantShifts>(l, r);
   // The final permutation below also swaps the halves.
   left = RotateLeft(Contract(l), 1);
   right = RotateLeft(Contract(r), 1);
@@ -145,7 +161,7 @@ __attribute__((target("bmi2"))) void ProcessBlockBmi2(const BYTE* input, BYTE* o
 
   uint64_t l = Expand(static_cast<uint32_t>(left));
   uint64_t r = Expand(static_cast<uint32_t>(right));
-  Rounds(l, r);
+  Rounds<RegisterShifts>(l, r);
   uint64_t first = Contract(r);
   uint64_t second = Contract(l);
 
