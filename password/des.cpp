@@ -178,13 +178,24 @@ using ProcessFn = void (*)(const BYTE*, BYTE*);
 
 ProcessFn DetectedPath() {
 #ifdef QUINTARA_DES_BMI2
+  __builtin_cpu_init();  // may run before the runtime's own detection
   if (__builtin_cpu_supports("bmi2")) return ProcessBlockBmi2;
 #endif
   return ProcessBlockPortable;
 }
 
-// Chosen once per process; relaxed is enough, either value is a correct choice.
-std::atomic<ProcessFn> g_process{DetectedPath()};
+void ProcessBlockFirst(const BYTE* input, BYTE* output);
+
+// Starts as a routine that chooses, so a block processed during static
+// initialisation still finds it set. Relaxed is enough: each value it can
+// hold is a correct routine.
+std::atomic<ProcessFn> g_process{ProcessBlockFirst};
+
+void ProcessBlockFirst(const BYTE* input, BYTE* output) {
+  ProcessFn chosen = DetectedPath();
+  g_process.store(chosen, std::memory_order_relaxed);
+  chosen(input, output);
+}
 
 }  // namespace
 
