@@ -1,5 +1,6 @@
-// DesProcessBlock beside OpenSSL's single-block DES ECB (key set once), and the
-// whole cost of encoding one password.
+// DesProcessBlock beside OpenSSL's single-block DES ECB (key set once), on
+// independent blocks and on a chain where each block waits for the one
+// before, on both block routines; and the whole cost of encoding one password.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/des.h>
 
@@ -124,5 +125,20 @@ BENCHMARK(BM_DesSpeedupOverOpenSsl);
 
 void BM_DesChainSpeedupOverOpenSsl(benchmark::State& state) { MeasureSpeedup(state, OursChained, OpenSslChained); }
 BENCHMARK(BM_DesChainSpeedupOverOpenSsl);
+
+// The same two on the routine for processors without BMI2.
+void BM_DesPortableSpeedupOverOpenSsl(benchmark::State& state) {
+  des_test::UseDesPath(des_test::DesPath::kPortable);
+  MeasureSpeedup(state, OursOverBuffer, OpenSslOverBuffer);
+  des_test::UseDesPath(des_test::DesPath::kBmi2);
+}
+BENCHMARK(BM_DesPortableSpeedupOverOpenSsl);
+
+void BM_DesPortableChainSpeedupOverOpenSsl(benchmark::State& state) {
+  des_test::UseDesPath(des_test::DesPath::kPortable);
+  MeasureSpeedup(state, OursChained, OpenSslChained);
+  des_test::UseDesPath(des_test::DesPath::kBmi2);
+}
+BENCHMARK(BM_DesPortableChainSpeedupOverOpenSsl);
 
 }  // namespace
