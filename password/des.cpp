@@ -45,9 +45,6 @@ inline void StoreBigEndian(uint32_t v, BYTE* p) {
   p[3] = static_cast<BYTE>(v);
 }
 
-// The round function of a keyed expanded half. Its bytes have their top two
-// bits clear, so each byte indexes its 64-entry table as it is. Combined as a
-// tree, not a chain: each round waits for the one before.
 // Where the round finds bytes 2, 4 and 6 of a half: shifted down by 16, 32
 // and 48; the odd bytes are then the second byte of a shifted value, which
 // needs no shift of their own. The portable routine shifts by constants.
