@@ -1,22 +1,38 @@
 #include "password/des.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "password/des_tables.h"
 #include "platform/base/secure_zero.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUINTARA_DES_BMI2 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
+using des_tables::Contract;
+using des_tables::Expand;
 using des_tables::kSp;
+using des_tables::RotateLeft;
+using des_tables::RotateRight;
 
-// Two words per round, in the order the block operation uses them. Each word
-// holds four 6-bit subkey groups in the low bits of its bytes: the first word
-// those for S-boxes 1, 3, 5, 7, the second those for 2, 4, 6, 8, from the most
-// significant byte down.
-uint32_t g_schedule[32];
-
-inline uint32_t RotateRight(uint32_t v, int n) { return (v >> n) | (v << (32 - n)); }
-inline uint32_t RotateLeft(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+// The subkeys in expanded form (the six bits of group k in the byte that holds
+// group k of a half), arranged so that no round XORs a subkey on the path
+// from one round to the next: the value carried between rounds is a half
+// already XORed with the next round's subkey, and the value two rounds back
+// changes its subkey by `cross[i]` (the subkeys before and after round i)
+// while round i waits for its table entries. `first` enters with the right
+// half, `last` takes the left half's off at the end.
+struct Schedule {
+  uint64_t first;
+  uint64_t cross[16];
+  uint64_t last;
+};
+Schedule g_schedule;
 
 inline uint32_t LoadBigEndian(const BYTE* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -29,28 +45,153 @@ inline void StoreBigEndian(uint32_t v, BYTE* p) {
   p[3] = static_cast<BYTE>(v);
 }
 
+// Where the round finds bytes 2, 4 and 6 of a half: shifted down by 16, 32
+// and 48; the odd bytes are then the second byte of a shifted value, which
+// needs no shift of their own. The portable routine shifts by constants.
+struct ConstantShifts {
+  static constexpr int by16 = 16, by32 = 32, by48 = 48;
+};
+
+// With BMI2 the counts are held in registers, so the compiler shifts with
+// SHRX, which writes a new register, instead of copying the value before each
+// shift: a copy is not free on every processor and sits on the path from one
+// round to the next. Without BMI2 a shift by a register is slower than by a
+// constant.
+struct RegisterShifts {
+  uint64_t by16 = 16, by32 = 32, by48 = 48;
+  RegisterShifts() { __asm__("" : "+r"(by16), "+r"(by32), "+r"(by48)); }
+};
+
+inline uint8_t Low(uint64_t v) { return static_cast<uint8_t>(v); }
+inline uint8_t Second(uint64_t v) { return static_cast<uint8_t>(v >> 8); }
+
+// One round: the table entries of the keyed expanded half `keyed`, XORed into
+// `carried`. The bytes of `keyed` have their top two bits clear, so each
+// indexes its 64-entry table as it is. Combined as a tree, not a chain, with
+// `carried` (ready long before) beside the entries that come last.
+template <typename Shifts>
+__attribute__((always_inline)) inline uint64_t Round(uint64_t keyed, uint64_t carried, const Shifts& s) {
+  uint64_t b2 = keyed >> s.by16;
+  uint64_t b4 = keyed >> s.by32;
+  uint64_t b6 = keyed >> s.by48;
+  uint64_t f1 = kSp[0][Low(keyed)] ^ kSp[1][Second(keyed)];
+  uint64_t f2 = kSp[2][Low(b2)] ^ kSp[3][Second(b2)];
+  uint64_t f3 = kSp[4][Low(b4)] ^ kSp[5][Second(b4)];
+  uint64_t f4 = kSp[6][Low(b6)] ^ kSp[7][b6 >> 8];
+  return (f1 ^ f2) ^ ((f3 ^ f4) ^ carried);
+}
+
+// The sixteen rounds on expanded halves; `left` and `right` come back as the
+// expanded halves of the output of the last round, before the final swap.
+template <typename Shifts>
+__attribute__((always_inline)) inline void Rounds(uint64_t& left, uint64_t& right) {
+  const Schedule& s = g_schedule;
+  Shifts shifts;
+  uint64_t older = left;             // the half two rounds back, keyed as it must be next
+  uint64_t newer = right ^ s.first;  // the half the next round reads
+#pragma GCC unroll 8
+  for (int i = 0; i < 16; i += 2) {
+    older = Round(newer, older ^ s.cross[i], shifts);
+    newer = Round(older, newer ^ s.cross[i + 1], shifts);
+  }
+  left = older ^ s.last;
+  right = newer;
+}
+
 // Moves the bits of x (shifted right by `distance`) and y selected by `mask`
-// across: the building block of the initial and final permutations.
+// across: the building block of the portable initial and final permutations.
 inline void ExchangeBits(uint32_t& x, uint32_t& y, int distance, uint32_t mask) {
   uint32_t t = ((x >> distance) ^ y) & mask;
   y ^= t;
   x ^= t << distance;
 }
 
-// One half-round: `fed` (rotated left by one) goes through the round function
-// with the two schedule words, the result changes `changed`.
-inline void HalfRound(uint32_t& changed, uint32_t fed, const uint32_t* words) {
-  // The groups of the first word pair with `fed` rotated right by 4; rotating
-  // the schedule word left instead keeps that rotation off the path from one
-  // round to the next, and the shifts below read the groups where they are.
-  uint32_t a = fed ^ RotateLeft(words[0], 4);
-  uint32_t b = fed ^ words[1];
-  // Combined as a tree, not a chain: each round waits for the one before.
-  uint32_t f1 = kSp[6][(a >> 4) & 0x3f] | kSp[4][(a >> 12) & 0x3f];
-  uint32_t f2 = kSp[2][(a >> 20) & 0x3f] | kSp[0][RotateLeft(a, 4) & 0x3f];
-  uint32_t f3 = kSp[7][b & 0x3f] | kSp[5][(b >> 8) & 0x3f];
-  uint32_t f4 = kSp[3][(b >> 16) & 0x3f] | kSp[1][(b >> 24) & 0x3f];
-  changed ^= (f1 | f2) | (f3 | f4);
+void ProcessBlockPortable(const BYTE* input, BYTE* output) {
+  uint32_t left = LoadBigEndian(input);
+  uint32_t right = LoadBigEndian(input + 4);
+
+  // Initial permutation, which leaves both halves rotated left by one bit.
+  ExchangeBits(left, right, 4, 0x0f0f0f0fu);
+  ExchangeBits(left, right, 16, 0x0000ffffu);
+  ExchangeBits(right, left, 2, 0x33333333u);
+  ExchangeBits(right, left, 8, 0x00ff00ffu);
+  right = RotateLeft(right, 1);
+  ExchangeBits(left, right, 0, 0xaaaaaaaau);
+  left = RotateLeft(left, 1);
+
+  uint64_t l = Expand(RotateRight(left, 1));
+  uint64_t r = Expand(RotateRight(right, 1));
+  Rounds<ConstantShifts>(l, r);
+  // The final permutation below also swaps the halves.
+  left = RotateLeft(Contract(l), 1);
+  right = RotateLeft(Contract(r), 1);
+
+  right = RotateRight(right, 1);
+  ExchangeBits(left, right, 0, 0xaaaaaaaau);
+  left = RotateRight(left, 1);
+  ExchangeBits(left, right, 8, 0x00ff00ffu);
+  ExchangeBits(left, right, 2, 0x33333333u);
+  ExchangeBits(right, left, 16, 0x0000ffffu);
+  ExchangeBits(right, left, 4, 0x0f0f0f0fu);
+
+  StoreBigEndian(right, output);
+  StoreBigEndian(left, output + 4);
+}
+
+#ifdef QUINTARA_DES_BMI2
+
+// Bit (8 - c) of every byte: the bit in column c (1 the most significant) of
+// each block byte, with the block read least significant byte first.
+constexpr uint64_t Column(int c) { return 0x0101010101010101ull << (8 - c); }
+
+// The initial permutation takes the even columns, bytes from the last to the
+// first, as the left half and the odd columns as the right; one PEXT gathers a
+// column in that order, and the final permutation puts them back with PDEP.
+__attribute__((target("bmi2"))) void ProcessBlockBmi2(const BYTE* input, BYTE* output) {
+  uint64_t block;
+  std::memcpy(&block, input, 8);
+  // x86 keeps the first byte least significant.
+  uint64_t left = (_pext_u64(block, Column(2)) << 24) | (_pext_u64(block, Column(4)) << 16) |
+                  (_pext_u64(block, Column(6)) << 8) | _pext_u64(block, Column(8));
+  uint64_t right = (_pext_u64(block, Column(1)) << 24) | (_pext_u64(block, Column(3)) << 16) |
+                   (_pext_u64(block, Column(5)) << 8) | _pext_u64(block, Column(7));
+
+  uint64_t l = Expand(static_cast<uint32_t>(left));
+  uint64_t r = Expand(static_cast<uint32_t>(right));
+  Rounds<RegisterShifts>(l, r);
+  uint64_t first = Contract(r);
+  uint64_t second = Contract(l);
+
+  uint64_t out = (_pdep_u64(first >> 24, Column(2)) | _pdep_u64(first >> 16, Column(4))) |
+                 (_pdep_u64(first >> 8, Column(6)) | _pdep_u64(first, Column(8))) |
+                 ((_pdep_u64(second >> 24, Column(1)) | _pdep_u64(second >> 16, Column(3))) |
+                  (_pdep_u64(second >> 8, Column(5)) | _pdep_u64(second, Column(7))));
+  std::memcpy(output, &out, 8);
+}
+
+#endif
+
+using ProcessFn = void (*)(const BYTE*, BYTE*);
+
+ProcessFn DetectedPath() {
+#ifdef QUINTARA_DES_BMI2
+  __builtin_cpu_init();  // may run before the runtime's own detection
+  if (__builtin_cpu_supports("bmi2")) return ProcessBlockBmi2;
+#endif
+  return ProcessBlockPortable;
+}
+
+void ProcessBlockFirst(const BYTE* input, BYTE* output);
+
+// Starts as a routine that chooses, so a block processed during static
+// initialisation still finds it set. Relaxed is enough: each value it can
+// hold is a correct routine.
+std::atomic<ProcessFn> g_process{ProcessBlockFirst};
+
+void ProcessBlockFirst(const BYTE* input, BYTE* output) {
+  ProcessFn chosen = DetectedPath();
+  g_process.store(chosen, std::memory_order_relaxed);
+  chosen(input, output);
 }
 
 }  // namespace
@@ -64,29 +205,28 @@ void DesSetKey(const BYTE* key, int direction) {
     chosen[j] = (key[bit >> 3] >> (bit & 7)) & 1;
   }
 
-  uint32_t subkeys[32];
+  // subkeys[1..16] in the order the rounds use them, 0 and 17 stay zero.
+  uint64_t subkeys[18] = {};
   for (int round = 0; round < 16; ++round) {
-    int slot = direction == kDesDecrypt ? 15 - round : round;
+    int slot = direction == kDesDecrypt ? 16 - round : round + 1;
     int shift = des_tables::kCumulativeShift[round];
     for (int j = 0; j < 28; ++j) {
       rotated[j] = chosen[(j + shift) % 28];
       rotated[28 + j] = chosen[28 + (j + shift) % 28];
     }
-    uint32_t first = 0;   // subkey bits 1 to 24, bit 1 in bit 23
-    uint32_t second = 0;  // subkey bits 25 to 48
-    for (int j = 0; j < 24; ++j) {
-      first |= uint32_t{rotated[des_tables::kPc2[j] - 1]} << (23 - j);
-      second |= uint32_t{rotated[des_tables::kPc2[j + 24] - 1]} << (23 - j);
+    uint64_t expanded = 0;
+    for (int byte = 0; byte < 8; ++byte) {
+      // Group k is subkey bits 6k-5..6k, the first of them the most significant.
+      int first = 6 * (des_tables::kGroupOfByte[byte] - 1);
+      uint64_t group = 0;
+      for (int b = 0; b < 6; ++b) group = (group << 1) | rotated[des_tables::kPc2[first + b] - 1];
+      expanded |= group << (8 * byte);
     }
-    // Group k of the subkey is bits 6k-5..6k: groups 1-4 in `first`, 5-8 in `second`.
-    auto group = [&](int k) -> uint32_t {
-      uint32_t half = k <= 4 ? first : second;
-      return (half >> (6 * (4 - ((k - 1) & 3)) - 6)) & 0x3f;
-    };
-    subkeys[2 * slot] = (group(1) << 24) | (group(3) << 16) | (group(5) << 8) | group(7);
-    subkeys[2 * slot + 1] = (group(2) << 24) | (group(4) << 16) | (group(6) << 8) | group(8);
+    subkeys[slot] = expanded;
   }
-  for (int i = 0; i < 32; ++i) g_schedule[i] = subkeys[i];
+  g_schedule.first = subkeys[1];
+  for (int i = 0; i < 16; ++i) g_schedule.cross[i] = subkeys[i] ^ subkeys[i + 2];
+  g_schedule.last = subkeys[16];
 
   // The locals hold the key's bits; do not leave them on the stack.
   SecureZeroMemory(chosen, sizeof chosen);
@@ -94,34 +234,14 @@ void DesSetKey(const BYTE* key, int direction) {
   SecureZeroMemory(subkeys, sizeof subkeys);
 }
 
-void DesProcessBlock(const BYTE* input, BYTE* output) {
-  uint32_t left = LoadBigEndian(input);
-  uint32_t right = LoadBigEndian(input + 4);
+void DesProcessBlock(const BYTE* input, BYTE* output) { g_process.load(std::memory_order_relaxed)(input, output); }
 
-  // Initial permutation; afterwards both halves stay rotated left by one bit.
-  ExchangeBits(left, right, 4, 0x0f0f0f0fu);
-  ExchangeBits(left, right, 16, 0x0000ffffu);
-  ExchangeBits(right, left, 2, 0x33333333u);
-  ExchangeBits(right, left, 8, 0x00ff00ffu);
-  right = RotateLeft(right, 1);
-  ExchangeBits(left, right, 0, 0xaaaaaaaau);
-  left = RotateLeft(left, 1);
-
-  // The halves alternate roles, so no swap is needed between rounds.
-  const uint32_t* words = g_schedule;
-  for (int pair = 0; pair < 8; ++pair, words += 4) {
-    HalfRound(left, right, words);
-    HalfRound(right, left, words + 2);
+bool des_test::UseDesPath(DesPath path) {
+  if (path == DesPath::kPortable) {
+    g_process.store(ProcessBlockPortable, std::memory_order_relaxed);
+    return true;
   }
-
-  right = RotateRight(right, 1);
-  ExchangeBits(left, right, 0, 0xaaaaaaaau);
-  left = RotateRight(left, 1);
-  ExchangeBits(left, right, 8, 0x00ff00ffu);
-  ExchangeBits(left, right, 2, 0x33333333u);
-  ExchangeBits(right, left, 16, 0x0000ffffu);
-  ExchangeBits(right, left, 4, 0x0f0f0f0fu);
-
-  StoreBigEndian(right, output);
-  StoreBigEndian(left, output + 4);
+  if (DetectedPath() == ProcessBlockPortable) return false;
+  g_process.store(DetectedPath(), std::memory_order_relaxed);
+  return true;
 }

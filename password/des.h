@@ -22,3 +22,13 @@ void DesSetKey(const BYTE* key, int direction);
 // Transforms one 8-byte block with the current schedule. `input` and `output`
 // may be the same buffer.
 void DesProcessBlock(const BYTE* input, BYTE* output);
+
+namespace des_test {
+// DesProcessBlock has a routine for processors with BMI2, chosen at start
+// when the processor has it, and a portable one. Tests run both.
+enum class DesPath { kPortable, kBmi2 };
+
+// Switches the routine DesProcessBlock uses; false (and no change) when this
+// processor or build has no BMI2 routine.
+bool UseDesPath(DesPath path);
+}  // namespace des_test

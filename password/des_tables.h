@@ -67,14 +67,37 @@ inline constexpr uint8_t kP[32] = {
     2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
 };
 
-constexpr uint32_t RotateLeft(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+constexpr uint32_t RotateLeft(uint32_t v, int n) { return (v << n) | (v >> ((32 - n) & 31)); }
+constexpr uint32_t RotateRight(uint32_t v, int n) { return (v >> n) | (v << ((32 - n) & 31)); }
 
-// Entry x of table k: S-box k+1 for the 6-bit input x (row from the outer bits,
-// column from the middle four), placed in its nibble, passed through P and
-// rotated left by one because the round keeps both halves rotated that way.
-constexpr std::array<std::array<uint32_t, 64>, 8> MakeSpTables() {
-  std::array<std::array<uint32_t, 64>, 8> tables{};
-  for (int k = 0; k < 8; ++k) {
+// The round works on halves in expanded form: the eight overlapping 6-bit
+// groups the expansion E takes from a half, one group in the low six bits of
+// each byte. S-box k reads group k; the groups sit in the bytes in this order.
+// Byte 0 to 3 hold groups 7, 5, 3, 1 and bytes 4 to 7 groups 8, 6, 4, 2, so
+// that each set of four is one rotation of the half away.
+inline constexpr int kGroupOfByte[8] = {7, 5, 3, 1, 8, 6, 4, 2};
+inline constexpr uint32_t kGroupBits = 0x3f3f3f3fu;
+
+// Expanded form of a half (bit 1 of the standard most significant). E is only
+// a copy of bits, so it commutes with XOR: the round can stay in this form.
+constexpr uint64_t Expand(uint32_t half) {
+  return uint64_t{RotateRight(half, 3) & kGroupBits} | (uint64_t{RotateLeft(half, 1) & kGroupBits} << 32);
+}
+
+// Back from the expanded form: between them, the two sets of groups hold
+// every bit of the half, and where they overlap they agree.
+constexpr uint32_t Contract(uint64_t expanded) {
+  return RotateLeft(static_cast<uint32_t>(expanded), 3) | RotateRight(static_cast<uint32_t>(expanded >> 32), 1);
+}
+
+// Entry x of table j: the S-box of the group in byte j for the 6-bit input x
+// (row from the outer bits, column from the middle four), placed in its
+// nibble, passed through P, in expanded form. Different S-boxes give
+// different bits, so a round combines its eight entries with XOR or OR alike.
+constexpr std::array<std::array<uint64_t, 64>, 8> MakeSpTables() {
+  std::array<std::array<uint64_t, 64>, 8> tables{};
+  for (int j = 0; j < 8; ++j) {
+    int k = kGroupOfByte[j] - 1;
     for (int x = 0; x < 64; ++x) {
       int row = ((x >> 4) & 2) | (x & 1);
       int column = (x >> 1) & 15;
@@ -83,13 +106,14 @@ constexpr std::array<std::array<uint32_t, 64>, 8> MakeSpTables() {
       for (int i = 0; i < 32; ++i) {
         if ((sOut >> (32 - kP[i])) & 1u) permuted |= 1u << (31 - i);
       }
-      tables[k][x] = RotateLeft(permuted, 1);
+      tables[j][x] = Expand(permuted);
     }
   }
   return tables;
 }
 
-inline constexpr std::array<std::array<uint32_t, 64>, 8> kSp = MakeSpTables();
+// 4 KiB, so it stays in the first-level cache beside everything else.
+alignas(64) inline constexpr std::array<std::array<uint64_t, 64>, 8> kSp = MakeSpTables();
 
 // A mistyped table entry would go unnoticed until a known-answer test fails;
 // these catch it at compile time.
@@ -114,5 +138,7 @@ constexpr bool SBoxRowsArePermutations() {
 
 static_assert(IsPermutation(kP, 32, 1), "P must be a permutation");
 static_assert(SBoxRowsArePermutations(), "every S-box row must be a permutation of 0..15");
+static_assert(Contract(Expand(0x80000001u)) == 0x80000001u && Contract(Expand(0x12345678u)) == 0x12345678u,
+              "the expanded form must keep every bit of a half");
 
 }  // namespace des_tables

@@ -1,11 +1,13 @@
-// DesProcessBlock beside OpenSSL's single-block DES ECB (key set once), and the
-// whole cost of encoding one password.
+// DesProcessBlock beside OpenSSL's single-block DES ECB (key set once), on
+// independent blocks and on a chain where each block waits for the one
+// before, on both block routines; and the whole cost of encoding one password.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/des.h>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -34,6 +36,17 @@ void OpenSslOverBuffer(std::vector<BYTE>& data, DES_key_schedule& ks) {
     auto* block = reinterpret_cast<DES_cblock*>(&data[i * 8]);
     DES_ecb_encrypt(block, block, &ks, DES_ENCRYPT);
   }
+}
+
+// Each block is the previous output: measures the latency of one block, where
+// the processor cannot overlap consecutive blocks.
+void OursChained(std::vector<BYTE>& data) {
+  for (size_t i = 0; i < kBlocks; ++i) DesProcessBlock(&data[0], &data[0]);
+}
+
+void OpenSslChained(std::vector<BYTE>& data, DES_key_schedule& ks) {
+  auto* block = reinterpret_cast<DES_cblock*>(&data[0]);
+  for (size_t i = 0; i < kBlocks; ++i) DES_ecb_encrypt(block, block, &ks, DES_ENCRYPT);
 }
 
 DES_key_schedule OpenSslSchedule() {
@@ -70,26 +83,34 @@ BENCHMARK(BM_OpenSslDesEcb);
 
 // Both in alternation within one benchmark, so the ratio is taken under the
 // same conditions. "speedup" is OpenSSL's time over ours: above 1 we are faster.
-void BM_DesSpeedupOverOpenSsl(benchmark::State& state) {
-  std::vector<BYTE> ours = RandomData();
-  std::vector<BYTE> theirs = RandomData();
+// CPU time of this thread: on a busy machine, time spent descheduled would
+// otherwise land on whichever side happened to be running.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+template <typename Ours, typename Theirs>
+void MeasureSpeedup(benchmark::State& state, Ours ours, Theirs theirs) {
+  std::vector<BYTE> oursData = RandomData();
+  std::vector<BYTE> theirData = RandomData();
   DES_key_schedule ks = OpenSslSchedule();
   DesSetKey(kKey, kDesEncrypt);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration oursTime{}, theirTime{};
+  std::chrono::nanoseconds oursTime{}, theirTime{};
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    OursOverBuffer(ours);
+    auto t0 = ThreadCpuTime();
+    ours(oursData);
     benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    OpenSslOverBuffer(theirs, ks);
+    auto t1 = ThreadCpuTime();
+    theirs(theirData, ks);
     benchmark::ClobberMemory();
-    auto t2 = Clock::now();
+    auto t2 = ThreadCpuTime();
     oursTime += t1 - t0;
     theirTime += t2 - t1;
   }
-  benchmark::DoNotOptimize(ours.data());
-  benchmark::DoNotOptimize(theirs.data());
+  benchmark::DoNotOptimize(oursData.data());
+  benchmark::DoNotOptimize(theirData.data());
   if (oursTime.count() > 0) {
     state.counters["speedup"] = static_cast<double>(theirTime.count()) / static_cast<double>(oursTime.count());
   }
@@ -98,6 +119,26 @@ void BM_DesSpeedupOverOpenSsl(benchmark::State& state) {
   state.counters["openssl_ns_per_block"] =
       std::chrono::duration<double, std::nano>(theirTime).count() / (static_cast<double>(state.iterations()) * kBlocks);
 }
+
+void BM_DesSpeedupOverOpenSsl(benchmark::State& state) { MeasureSpeedup(state, OursOverBuffer, OpenSslOverBuffer); }
 BENCHMARK(BM_DesSpeedupOverOpenSsl);
+
+void BM_DesChainSpeedupOverOpenSsl(benchmark::State& state) { MeasureSpeedup(state, OursChained, OpenSslChained); }
+BENCHMARK(BM_DesChainSpeedupOverOpenSsl);
+
+// The same two on the routine for processors without BMI2.
+void BM_DesPortableSpeedupOverOpenSsl(benchmark::State& state) {
+  des_test::UseDesPath(des_test::DesPath::kPortable);
+  MeasureSpeedup(state, OursOverBuffer, OpenSslOverBuffer);
+  des_test::UseDesPath(des_test::DesPath::kBmi2);
+}
+BENCHMARK(BM_DesPortableSpeedupOverOpenSsl);
+
+void BM_DesPortableChainSpeedupOverOpenSsl(benchmark::State& state) {
+  des_test::UseDesPath(des_test::DesPath::kPortable);
+  MeasureSpeedup(state, OursChained, OpenSslChained);
+  des_test::UseDesPath(des_test::DesPath::kBmi2);
+}
+BENCHMARK(BM_DesPortableChainSpeedupOverOpenSsl);
 
 }  // namespace

@@ -69,13 +69,25 @@ Block Standard(const Block& standardKey, int enc, const Block& in) {
   return out;
 }
 
+// Every case runs on both block routines; the BMI2 one is skipped where the
+// processor has no BMI2.
+class Des : public testing::TestWithParam<des_test::DesPath> {
+ protected:
+  void SetUp() override {
+    if (!des_test::UseDesPath(GetParam())) GTEST_SKIP() << "no BMI2 on this processor";
+  }
+  void TearDown() override {
+    if (!des_test::UseDesPath(des_test::DesPath::kBmi2)) des_test::UseDesPath(des_test::DesPath::kPortable);
+  }
+};
+
 Block RandomBlock(std::mt19937& rng) {
   Block b;
   for (BYTE& v : b) v = static_cast<BYTE>(rng());
   return b;
 }
 
-TEST(Des, AgreesWithStandardDesUnderBitReversedKey) {
+TEST_P(Des, AgreesWithStandardDesUnderBitReversedKey) {
   std::mt19937 rng(20240611u);
   for (int n = 0; n < 3000; ++n) {
     Block key = RandomBlock(rng);
@@ -90,7 +102,7 @@ TEST(Des, AgreesWithStandardDesUnderBitReversedKey) {
 }
 
 // Published single-block answers for standard DES, through the same relation.
-TEST(Des, KnownAnswersBothWays) {
+TEST_P(Des, KnownAnswersBothWays) {
   struct Case {
     const char* key;
     const char* plain;
@@ -111,7 +123,7 @@ TEST(Des, KnownAnswersBothWays) {
   }
 }
 
-TEST(Des, MostSignificantKeyBitsHaveNoEffectLeastSignificantDo) {
+TEST_P(Des, MostSignificantKeyBitsHaveNoEffectLeastSignificantDo) {
   std::mt19937 rng(7u);
   for (int n = 0; n < 50; ++n) {
     Block key = RandomBlock(rng);
@@ -132,7 +144,7 @@ TEST(Des, MostSignificantKeyBitsHaveNoEffectLeastSignificantDo) {
   }
 }
 
-TEST(Des, InPlaceGivesTheSameAsSeparateBuffers) {
+TEST_P(Des, InPlaceGivesTheSameAsSeparateBuffers) {
   Block key = FromHex("17526B06234E5807");
   Block plain = FromHex("00112233445566FF");
   for (int direction : {kDesEncrypt, kDesDecrypt}) {
@@ -144,7 +156,7 @@ TEST(Des, InPlaceGivesTheSameAsSeparateBuffers) {
   }
 }
 
-TEST(Des, AnyDirectionOtherThanOneEncrypts) {
+TEST_P(Des, AnyDirectionOtherThanOneEncrypts) {
   Block key = FromHex("0123456789ABCDEF");
   Block plain = FromHex("4E6F772069732074");
   Block encrypted = Ours(key, kDesEncrypt, plain);
@@ -153,7 +165,7 @@ TEST(Des, AnyDirectionOtherThanOneEncrypts) {
   }
 }
 
-TEST(Des, LastKeySetIsTheOneUsed) {
+TEST_P(Des, LastKeySetIsTheOneUsed) {
   Block first = FromHex("0123456789ABCDEF");
   Block second = FromHex("FEDCBA9876543210");
   Block plain = FromHex("0011223344556677");
@@ -164,5 +176,10 @@ TEST(Des, LastKeySetIsTheOneUsed) {
   DesProcessBlock(plain.data(), out.data());
   EXPECT_EQ(Hex(out), Hex(expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, Des, testing::Values(des_test::DesPath::kPortable, des_test::DesPath::kBmi2),
+                         [](const testing::TestParamInfo<des_test::DesPath>& info) {
+                           return info.param == des_test::DesPath::kBmi2 ? std::string("Bmi2") : std::string("Portable");
+                         });
 
 }  // namespace
