@@ -38,8 +38,9 @@ int Connect(uint32_t pid) {
     ForgetIfStale(path, pid);
     return -1;
   }
-  // A peer that hangs costs at most a second.
-  timeval limit{1, 0};
+  // A peer that hangs costs at most a few seconds; a busy machine may well
+  // keep a live one from answering within one.
+  timeval limit{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   return fd;
