@@ -32,11 +32,25 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
+// The line is told once the text before the fault has been counted.
 bool RegFileDecoder::Fail(std::string message, bool atLine) {
   failed_ = true;
+  failedAtLine_ = atLine;
   error_ = std::move(message);
-  errorLine_ = atLine ? 1 + breaks_ + (lastCr_ ? 1 : 0) : 0;
   return false;
+}
+
+void RegFileDecoder::Count(std::u16string_view text) {
+  // A LF ends a line, and so does a CR before anything but a LF; written
+  // without a carried flag so the loop runs wide.
+  int breaks = 0;
+  char16_t previous = lastCr_ ? u'\r' : 0;
+  for (char16_t c : text) {
+    breaks += (c == u'\n') | ((previous == u'\r') & (c != u'\n'));
+    previous = c;
+  }
+  breaks_ += breaks;
+  lastCr_ = previous == u'\r';
 }
 
 // A UTF-16LE byte-order mark means UTF-16, a UTF-8 mark or none means UTF-8,
@@ -75,33 +89,43 @@ bool RegFileDecoder::Decode(std::string_view bytes, bool last, std::u16string* t
     }
     Choose(&bytes);
   }
+  // Room for the most text the bytes can give (with a waiting surrogate), cut
+  // back to what they gave.
   size_t used = 0;
+  size_t before = text->size();
+  text->resize(before + (mode_ == Mode::kUtf16 ? bytes.size() / 2 : bytes.size()) + 1);
+  char16_t* out = text->data() + before;
   switch (mode_) {
-    case Mode::kUtf16: used = Utf16(bytes, text); break;
-    case Mode::kUtf8: used = Utf8(bytes, last, text); break;
-    case Mode::kAnsi: used = Ansi(bytes, text); break;
+    case Mode::kUtf16: used = Utf16(bytes, &out); break;
+    case Mode::kUtf8: used = Utf8(bytes, last, &out); break;
+    case Mode::kAnsi: used = Ansi(bytes, &out); break;
     case Mode::kUnknown: break;
   }
-  if (failed_) return false;
-  held_.assign(bytes.substr(used));
-  if (!last) return true;
-  if (!held_.empty()) return Fail("the UTF-16 text has an odd number of bytes", false);
-  if (highSurrogate_ != 0)
-    return Fail("the UTF-16 text has a lone surrogate U+" + HexText(highSurrogate_, 4) +
-                "; save the file again as UTF-16 text");
-  return true;
+  text->resize(static_cast<size_t>(out - text->data()));
+  Count(std::u16string_view(*text).substr(before));
+  if (!failed_) {
+    held_.assign(bytes.substr(used));
+    if (last && !held_.empty()) {
+      Fail("the UTF-16 text has an odd number of bytes", false);
+    } else if (last && highSurrogate_ != 0) {
+      Fail("the UTF-16 text has a lone surrogate U+" + HexText(highSurrogate_, 4) +
+           "; save the file again as UTF-16 text");
+    }
+  }
+  if (!failed_) return true;
+  errorLine_ = failedAtLine_ ? 1 + breaks_ + (lastCr_ ? 1 : 0) : 0;
+  return false;
 }
 
-size_t RegFileDecoder::Utf16(std::string_view bytes, std::u16string* text) {
-  text->reserve(text->size() + bytes.size() / 2 + 1);
+size_t RegFileDecoder::Utf16(std::string_view bytes, char16_t** out) {
   size_t i = 0;
   for (; i + 1 < bytes.size(); i += 2) {
     char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                        (static_cast<unsigned char>(bytes[i + 1]) << 8));
     if (highSurrogate_ != 0) {
       if (!IsLow(c)) break;
-      Emit(highSurrogate_, text);
-      Emit(c, text);
+      *(*out)++ = highSurrogate_;
+      *(*out)++ = c;
       highSurrogate_ = 0;
     } else if (IsHigh(c)) {
       highSurrogate_ = c;
@@ -109,7 +133,7 @@ size_t RegFileDecoder::Utf16(std::string_view bytes, std::u16string* text) {
       Fail("the UTF-16 text has a lone surrogate U+" + HexText(c, 4) + "; save the file again as UTF-16 text");
       return i;
     } else {
-      Emit(c, text);
+      *(*out)++ = c;
     }
   }
   if (highSurrogate_ != 0 && i + 1 < bytes.size())
@@ -117,14 +141,13 @@ size_t RegFileDecoder::Utf16(std::string_view bytes, std::u16string* text) {
   return i;
 }
 
-size_t RegFileDecoder::Utf8(std::string_view bytes, bool last, std::u16string* text) {
+size_t RegFileDecoder::Utf8(std::string_view bytes, bool last, char16_t** out) {
   static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-  text->reserve(text->size() + bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
     unsigned char b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
-      Emit(b, text);
+      *(*out)++ = b;
       ++i;
       continue;
     }
@@ -148,26 +171,25 @@ size_t RegFileDecoder::Utf8(std::string_view bytes, bool last, std::u16string* t
       return i;
     }
     if (cp > 0xFFFF) {
-      Emit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)), text);
-      Emit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)), text);
+      *(*out)++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *(*out)++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      Emit(static_cast<char16_t>(cp), text);
+      *(*out)++ = static_cast<char16_t>(cp);
     }
     i += static_cast<size_t>(extra) + 1;
   }
   return i;
 }
 
-size_t RegFileDecoder::Ansi(std::string_view bytes, std::u16string* text) {
+size_t RegFileDecoder::Ansi(std::string_view bytes, char16_t** out) {
   const std::array<char16_t, 256>& table = AnsiTable();
-  text->reserve(text->size() + bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(bytes[i]);
     if (table[b] == 0 && b != 0) {
       Fail("the byte " + HexText(b, 2) + " has no character in the device code page (Windows-1252)");
       return i;
     }
-    Emit(table[b], text);
+    *(*out)++ = table[b];
   }
   return bytes.size();
 }

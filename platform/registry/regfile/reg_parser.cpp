@@ -1,4 +1,5 @@
 // The .reg text, line by line, as it arrives in pieces.
+#include <array>
 #include <cstdint>
 
 #include "platform/base/codepage.h"
@@ -20,12 +21,18 @@ std::u16string_view Trim(std::u16string_view s) {
   return s;
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
+// Hex data is most of a large file: its digits are looked up, not compared.
+constexpr auto kHexValues = [] {
+  std::array<signed char, 128> values{};
+  for (int c = 0; c < 128; ++c)
+    values[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                : -1);
+  return values;
+}();
+
+int HexDigit(char16_t c) { return c < 128 ? kHexValues[c] : -1; }
 
 std::string Narrow(std::u16string_view s) { return WideToUtf8(s); }
 
@@ -244,17 +251,37 @@ bool RegTextParser::HexStart(std::u16string_view rest) {
 bool RegTextParser::HexData(std::u16string_view rest) {
   bool more = !rest.empty() && rest.back() == u'\\';
   if (more) rest = Trim(rest.substr(0, rest.size() - 1));
+  // Room for the most bytes the line can hold ("xx," each), cut back after.
+  size_t start = hex_.data.size();
+  hex_.data.resize(start + (rest.size() + 1) / 3);
+  BYTE* out = hex_.data.data() + start;
+  bool bad = false;
   size_t pos = 0;
   while (pos < rest.size()) {
+    // The form an export writes, two digits then a comma or the end, read
+    // without searching; anything else takes the general way below.
+    int high = HexDigit(rest[pos]), low = pos + 1 < rest.size() ? HexDigit(rest[pos + 1]) : -1;
+    if (high >= 0 && low >= 0 && (pos + 2 == rest.size() || rest[pos + 2] == u',')) {
+      *out++ = static_cast<BYTE>(high * 16 + low);
+      needByte_ = pos + 2 < rest.size();
+      if (!needByte_) break;
+      pos += 3;
+      continue;
+    }
     size_t comma = rest.find(u',', pos);
     std::u16string_view byte = Trim(rest.substr(pos, comma == std::u16string_view::npos ? comma : comma - pos));
-    if (byte.size() != 2 || HexDigit(byte[0]) < 0 || HexDigit(byte[1]) < 0)
-      return Fail("bad hex byte \"" + Narrow(byte) + "\": expected two hexadecimal digits");
-    hex_.data.push_back(static_cast<BYTE>(HexDigit(byte[0]) * 16 + HexDigit(byte[1])));
+    if (byte.size() != 2 || HexDigit(byte[0]) < 0 || HexDigit(byte[1]) < 0) {
+      bad = true;
+      Fail("bad hex byte \"" + Narrow(byte) + "\": expected two hexadecimal digits");
+      break;
+    }
+    *out++ = static_cast<BYTE>(HexDigit(byte[0]) * 16 + HexDigit(byte[1]));
     needByte_ = comma != std::u16string_view::npos;
     if (!needByte_) break;
     pos = comma + 1;
   }
+  hex_.data.resize(static_cast<size_t>(out - hex_.data.data()));
+  if (bad) return false;
   if (more) {
     state_ = State::kHex;
     return true;

@@ -32,14 +32,13 @@ class RegFileDecoder {
   enum class Mode { kUnknown, kUtf16, kUtf8, kAnsi };
   void Choose(std::string_view* bytes);
   bool Decode(std::string_view bytes, bool last, std::u16string* text);
-  size_t Utf16(std::string_view bytes, std::u16string* text);
-  size_t Utf8(std::string_view bytes, bool last, std::u16string* text);
-  size_t Ansi(std::string_view bytes, std::u16string* text);
-  void Emit(char16_t c, std::u16string* text) {
-    if (c == u'\n' || lastCr_) ++breaks_;
-    lastCr_ = c == u'\r';
-    text->push_back(c);
-  }
+  // Each decodes what it can of `bytes` to `*out`, moving it on, and
+  // returns how many bytes it used.
+  size_t Utf16(std::string_view bytes, char16_t** out);
+  size_t Utf8(std::string_view bytes, bool last, char16_t** out);
+  size_t Ansi(std::string_view bytes, char16_t** out);
+  // Counts the line ends of text just decoded.
+  void Count(std::u16string_view text);
   bool Fail(std::string message, bool atLine = true);
 
   Mode mode_ = Mode::kUnknown;
@@ -50,6 +49,7 @@ class RegFileDecoder {
   int breaks_ = 0;
   bool lastCr_ = false;
   bool failed_ = false;
+  bool failedAtLine_ = false;
   std::string error_;
   int errorLine_ = 0;
 };
