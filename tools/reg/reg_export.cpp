@@ -18,7 +18,8 @@ namespace {
 
 // A new file beside the target, renamed over it once complete, so a failed
 // export never leaves half a file where a good one was. Written in pieces,
-// so an export holds one key's text at a time, not the whole tree's.
+// so an export holds one piece of text at a time (and one key's values), not
+// the whole tree's text.
 class FileBeside {
  public:
   explicit FileBeside(const std::string& path) : path_(path), temp_(path + ".XXXXXX") {
@@ -93,10 +94,12 @@ int Export(const Command& c) {
   }, kExportPiece);
   std::u16string path = StoredPath(c.key);
   std::u16string where;
+  bool written = true;
   rc = WalkTree(key.get(), path, [&](const std::u16string& at, const std::vector<regfile::DumpValue>& values) {
-    return writer.Key(at, values) ? LONG{ERROR_SUCCESS} : LONG{ERROR_WRITE_FAULT};
+    written = writer.Key(at, values);
+    return written ? LONG{ERROR_SUCCESS} : LONG{ERROR_WRITE_FAULT};
   }, &where);
-  if (rc == ERROR_WRITE_FAULT) return Fail("Cannot write " + c.file + ": " + out.Error());
+  if (!written) return Fail("Cannot write " + c.file + ": " + out.Error());
   if (rc != ERROR_SUCCESS) return Fail("Cannot read " + WideToUtf8(where) + ": " + Describe(rc));
   if (!writer.Finish() || !out.Finish()) return Fail("Cannot write " + c.file + ": " + out.Error());
   Print("The operation completed successfully.\n");
