@@ -1,7 +1,8 @@
 // ".reg" files: the text form in which the registry is exported and imported.
 //
 // Pure functions: text in, entries or an error with its line number out, and
-// back. Nothing here touches the registry or the host's files.
+// back. Nothing here touches the registry or the host's files. These take and
+// give whole texts; reg_stream.h has the same in pieces, for large files.
 #pragma once
 
 #include <string>
@@ -59,11 +60,6 @@ struct DumpKey {
 // with CR LF line ends. Data that a quoted string or dword cannot carry exactly
 // is written as hex, so that importing the text restores every byte.
 std::u16string FormatRegText(const std::vector<DumpKey>& keys);
-// The same text piece by piece, for a writer that streams a large tree: the
-// header, then each key's section in turn, then the end.
-extern const std::u16string_view kRegTextHeader;
-extern const std::u16string_view kRegTextEnd;
-void AppendRegKey(std::u16string_view path, const std::vector<DumpValue>& values, std::u16string* out);
 // UTF-16LE with its byte-order mark, as the format requires.
 std::string EncodeUnicodeFile(std::u16string_view text);
 // UTF-16LE without the mark, appended.

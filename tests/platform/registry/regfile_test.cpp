@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry/regfile/reg_file.h"
+#include "platform/registry/regfile/reg_stream.h"
 
 namespace {
 
@@ -233,6 +234,103 @@ TEST(RegFileText, TextThatIsNotValidInItsEncodingIsRefusedWithItsLine) {
   std::string error;
   EXPECT_TRUE(regfile::DecodeRegFile(regfile::EncodeUnicodeFile(u"A\U0001F600"), &text, &error));
   EXPECT_TRUE(regfile::DecodeRegFile("REGEDIT4\r\n\x80\x8E\x9F\xFF", &text, &error));
+}
+
+// What the decoder and the parser make of `bytes` fed in pieces of `piece`
+// bytes (and the text in pieces of `piece` characters): the entries' kinds,
+// names, types and data, and lines, or the fault with its line, as one text.
+std::string InPieces(const std::string& bytes, size_t piece) {
+  regfile::RegFileDecoder decoder;
+  std::u16string text;
+  bool ok = true;
+  for (size_t at = 0; ok && at < bytes.size(); at += piece) ok = decoder.Feed(bytes.substr(at, piece), &text);
+  if (!ok || !decoder.Finish(&text))
+    return "decoding fault at line " + std::to_string(decoder.errorLine()) + ": " + decoder.error();
+  regfile::RegTextParser parser;
+  std::string out;
+  auto take = [&] {
+    for (const Entry& e : parser.entries())
+      out += std::to_string(e.kind) + " " + ::testing::PrintToString(e.key) + " " + ::testing::PrintToString(e.name) +
+             " " + std::to_string(e.type) + " " + ::testing::PrintToString(e.data) + " @" + std::to_string(e.line) + "\n";
+    parser.entries().clear();
+  };
+  for (size_t at = 0; ok && at < text.size(); at += piece) {
+    ok = parser.Feed(std::u16string_view(text).substr(at, piece));
+    take();
+  }
+  if (ok) ok = parser.Finish();
+  take();
+  if (!ok) out += "fault at line " + std::to_string(parser.errorLine()) + ": " + parser.error();
+  return out;
+}
+
+TEST(RegFileInPieces, EverySplitGivesWhatTheWholeGives) {
+  const std::string crlf = "Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\A]\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-16 with a surrogate pair and CR LF",
+       regfile::EncodeUnicodeFile(u"Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\A]\r\n\"S\"=\"x\U0001F600y\"\r\n"
+                                  u"\"H\"=hex(7):61,00,\\\r\n  00,00\r\n")},
+      {"UTF-8 with every line end", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n[HKLM\\A]\r\"\xE2\x82\xAC\"=dword:1\r\n"
+                                    "\"\xF0\x9F\x98\x80\"=hex:01,\\\r  02\n@=-\r\r[-HKLM\\B]"},
+      {"REGEDIT4 strings widened", "REGEDIT4\r\n[HKLM\\A]\r\n\"S\"=\"\xE9\"\r\n\"E\"=hex(2):e9,00\r\n"},
+      {"hex data past the end", crlf + "\"H\"=hex:01,\\"},
+      {"a syntax fault after values", crlf + "\"A\"=dword:1\r\n\"B\"=hex:1,2\r\n"},
+      {"bad UTF-8 on line 5", crlf + "\"A\"=dword:1\r\n\"B\"=\"\xE2\x82(\"\r\n"},
+      {"UTF-8 cut at the end", crlf + "\"A\"=\"\xE2\x82"},
+      {"lone high surrogate at the end", regfile::EncodeUnicodeFile(u"Windows\r\r\n" + std::u16string(1, char16_t(0xD800)))},
+      {"odd UTF-16", std::string("\xFF\xFEW\x00i\x00n", 7)},
+      {"a short file", "REG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string whole = InPieces(c.bytes, c.bytes.size() + 1);
+    for (size_t piece = 1; piece <= 9; ++piece) EXPECT_EQ(InPieces(c.bytes, piece), whole) << "pieces of " << piece;
+  }
+  // And the whole-text functions say the same.
+  std::u16string text;
+  std::string error;
+  ASSERT_TRUE(regfile::DecodeRegFile(cases[1].bytes, &text, &error));
+  regfile::ParseResult r = regfile::ParseRegText(text);
+  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_EQ(r.entries.size(), 5u);
+  EXPECT_EQ(r.entries[1].name, u"\u20ac");
+  EXPECT_EQ(r.entries[2].name, u"\U0001F600");
+  EXPECT_EQ(r.entries[2].data, Bytes({1, 2}));
+  EXPECT_EQ(r.entries[2].line, 4);  // a lone CR ended line 3
+  EXPECT_EQ(r.entries[4].kind, Entry::kDeleteKey);
+}
+
+TEST(RegFileInPieces, TheWriterGivesTheSameTextInAnyPieceSize) {
+  Bytes big;
+  for (int i = 0; i < 1000; ++i) big.push_back(static_cast<BYTE>(i * 7));
+  std::vector<regfile::DumpKey> keys = {
+      {u"HKEY_LOCAL_MACHINE\\A", {{u"Big", 3, big}, {u"Line\r\nName", 7, big}, {u"S", 1, Utf16(u"say \"hi\"")}}},
+      {u"HKEY_LOCAL_MACHINE\\A\\B", {{u"", 4, {1, 2, 3, 4}}}},
+  };
+  std::u16string whole = regfile::FormatRegText(keys);
+  for (size_t piece : {1, 7, 100, 4096}) {
+    SCOPED_TRACE(piece);
+    std::u16string joined;
+    size_t pieces = 0;
+    regfile::RegTextWriter writer([&](std::u16string_view text) {
+      joined += text;
+      ++pieces;
+      return true;
+    }, piece);
+    for (const regfile::DumpKey& k : keys) ASSERT_TRUE(writer.Key(k.path, k.values));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(joined, whole);
+    if (piece < 100) {
+      EXPECT_GT(pieces, whole.size() / 200) << "the text was held, not handed on";
+    }
+  }
+  // A sink that refuses stops the writer.
+  regfile::RegTextWriter refused([](std::u16string_view) { return false; }, 16);
+  EXPECT_FALSE(refused.Key(keys[0].path, keys[0].values));
+  EXPECT_FALSE(refused.Finish());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // with the file and line, and leaves nothing of the file in the registry.
 #include <cstdlib>
 
+#include "platform/registry/regfile/reg_file.h"
 #include "platform/registry/winreg.h"
 #include "tests/platform/registry/registry_test_util.h"
 #include "tests/tools/reg/reg_tool_fixture.h"
@@ -100,6 +101,44 @@ TEST_F(RegImport, AStoreThatFailsPartWayKeepsNothingOfTheFile) {
   unsetenv("QUINTARA_TEST_REGISTRY_FAIL_AFTER");
   ExpectOneLineError(r, {"many.reg", "locked", "nothing was imported"});
   ExpectUnchanged();
+}
+
+// The tool reads, parses and applies a file piece by piece; these values are
+// larger than a piece, and the fault of the second file lies pieces past
+// entries already applied.
+TEST_F(RegImport, ValuesLargerThanAReadPieceImportWholeAndAFaultAfterThemKeepsNothing) {
+  std::vector<BYTE> binary(100 * 1024);
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<BYTE>(i * 7 + (i >> 8));
+  std::vector<BYTE> text;
+  for (int i = 0; i < 100000; ++i) text.insert(text.end(), {static_cast<BYTE>(u"ab\\\"\u00e9"[i % 5] & 0xFF), 0});
+  text.insert(text.end(), {0, 0});
+  std::vector<regfile::DumpKey> keys = {{u"HKEY_LOCAL_MACHINE\\Software\\Stay\\Big", {{u"Bin", REG_BINARY, binary},
+                                                                                     {u"Text", REG_SZ, text}}}};
+  std::string file = regfile::EncodeUnicodeFile(regfile::FormatRegText(keys));
+  ASSERT_GT(file.size(), 3u * 64 * 1024);
+
+  std::string bad = file + regfile::EncodeUnicodeFile(u"[HKLM\\Software\\Stay\\Later]\r\n\"V\"=dword:xyz\r\n").substr(2);
+  Write(File("bad.reg"), bad);
+  size_t lines = 1;
+  for (size_t i = 0; i + 1 < file.size(); i += 2) lines += file[i] == '\n' && file[i + 1] == 0;
+  ExpectOneLineError(Reg({"import", File("bad.reg")}), {"bad.reg", "line " + std::to_string(lines + 1), "dword"});
+  ExpectUnchanged();
+
+  Write(File("big.reg"), file);
+  Ok({"import", File("big.reg")});
+  HKEY key = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Stay\\Big", KEY_READ);
+  for (const regfile::DumpValue& v : keys[0].values) {
+    SCOPED_TRACE(::testing::PrintToString(v.name));
+    std::vector<BYTE> back(v.data.size() + 16);
+    DWORD type = 0, size = static_cast<DWORD>(back.size());
+    ASSERT_EQ(RegQueryValueEx(key, v.name.c_str(), nullptr, &type, back.data(), &size), ERROR_SUCCESS);
+    back.resize(size);
+    EXPECT_EQ(type, v.type);
+    EXPECT_TRUE(back == v.data) << "the value came back with " << size << " bytes, not " << v.data.size();
+  }
+  RegCloseKey(key);
+  Ok({"export", "HKLM\\Software\\Stay\\Big", File("back.reg"), "/y"});
+  EXPECT_TRUE(Read(File("back.reg")) == file) << "the export differs from the imported file";
 }
 
 TEST_F(RegImport, DeepTreesExportAndQueryEveryKeyOnceInOrder) {
