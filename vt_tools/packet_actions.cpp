@@ -1,7 +1,6 @@
 #include "vt_tools/packet_actions.h"
 
 #include <atomic>
-#include <memory>
 
 #include "admin_commands/registration_commands.h"
 #include "platform/processes/processes.h"
@@ -33,13 +32,8 @@ BOOL RunPacketAction(LPCWSTR commandLine) {
 
 BOOL RegisterPacketModule(LPCWSTR path) {
   if (auto hook = g_register.load()) return hook(path);
-  // Through the class record: the command layer stands above this library,
-  // and a program without it has no way to register modules.
-  CRuntimeClass* record = CRuntimeClass::FromName("CAF_RegSrv");
-  if (record == nullptr) return FALSE;
-  std::unique_ptr<CObject> command(record->CreateObject());
-  if (command == nullptr) return FALSE;
-  return static_cast<CAF_RegSrv*>(command.get())->Register(path) == 1;
+  CAF_RegSrv command;
+  return command.Register(path) == 1;
 }
 
 namespace vt_test {

@@ -2,7 +2,7 @@
 //   find <pid>      FindProcess for its own executable name; ends with 0 when
 //                   it finds process <pid>, 1 when it finds none, 2 otherwise
 //   terminate <pid> ends with the result of CAF_TerminateProcess (short waits)
-//   sleep <ms>      sleeps, then ends with 0
+//   sleep <ms>      prints "sleeping", sleeps, then ends with 0
 //   /regserver      registers "<own name>.DriverServer" with kDemoClass, as a
 //                   local server does when asked to
 #include <unistd.h>
@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
     return command.TerminateProcess(static_cast<DWORD>(std::atol(argv[2])), 3);
   }
   if (mode == "sleep" && argc > 2) {
+    // Says so once it runs as itself, so a test can wait for that.
+    std::puts("sleeping");
+    std::fflush(stdout);
     usleep(static_cast<useconds_t>(std::atol(argv[2])) * 1000);
     return 0;
   }

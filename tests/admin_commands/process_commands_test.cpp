@@ -95,6 +95,8 @@ TEST_F(ProcessCommands, FindProcessFindsASecondInstanceButNeverTheCaller) {
   EXPECT_FALSE(command.FindProcess(Utf8ToWide(finder.substr(finder.rfind('/') + 1)).c_str(), item));
 
   Child sleeper(finder, {"sleep", "30000"});
+  // Until it has said so, the child may still be this program, not the finder.
+  ASSERT_EQ(sleeper.ReadLine(), "sleeping");
   std::string pid = std::to_string(sleeper.Pid());
   // The instance started second finds the first one.
   EXPECT_EQ(RunChild(finder, {"find", pid}).exitCode, 0);
@@ -111,6 +113,7 @@ TEST_F(ProcessCommands, ProcessesThatRefuseTheQueryAreLeftOut) {
   std::string finder = UniqueHelper("hidden_");
   chmod(dir_.c_str(), 0755);
   Child sleeper(finder, {"sleep", "30000"});  // root's instance
+  ASSERT_EQ(sleeper.ReadLine(), "sleeping");
   ChildOptions options;
   options.asUnprivileged = true;
   // Another user's instance is not reported: it refuses the query.
