@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -47,6 +48,9 @@ struct ProfileCache {
   CCriticalSection lock;
   // Full path, letter case ignored -> the text as last read, with the stamp it had.
   std::unordered_map<std::u16string, CachedFile, ProfileNameHash, ProfileNameEqual> files;
+  // The entry read last: a caller reading several values of one file in a row
+  // finds it without hashing the path. Cleared when that entry is erased.
+  CachedFile* last = nullptr;
   std::u16string relativePath;  // the full path of a relative name, reused under the lock
 };
 
@@ -101,16 +105,28 @@ bool ReadText(std::u16string_view path, std::u16string* text) {
   }
 }
 
+// Exact equality, compared as memory: the character-wise comparison of the
+// standard strings was a visible share of a cached read.
+bool SameSpelling(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // A cached file still as it was read, checked with one stat(), or null; the
 // stamp is set when the file could be stamped at all.
 CachedFile* FreshEntry(ProfileCache& cache, std::u16string_view path, Stamp* stamp, bool* stamped) {
-  auto cached = cache.files.find(path);
-  bool known = cached != cache.files.end() && cached->second.device == path;
+  CachedFile* entry = cache.last != nullptr && SameSpelling(cache.last->device, path) ? cache.last : nullptr;
+  bool known = entry != nullptr;
+  if (!known) {
+    auto cached = cache.files.find(path);
+    if (cached != cache.files.end()) entry = &cached->second;
+    known = entry != nullptr && SameSpelling(entry->device, path);
+  }
   std::string converted;
   if (!known) converted = PlainHostPath(path);
-  *stamped = StampFile(path, known ? cached->second.host : converted, stamp);
-  if (*stamped && cached != cache.files.end() && cached->second.stamp == *stamp) return &cached->second;
-  return nullptr;
+  *stamped = StampFile(path, known ? entry->host : converted, stamp);
+  if (!*stamped || entry == nullptr || !(entry->stamp == *stamp)) return nullptr;
+  cache.last = entry;
+  return entry;
 }
 
 // The file's index for a read, from the cache while the file is unchanged.
@@ -127,6 +143,7 @@ const ProfileIndex* LoadIndex(std::u16string_view path, std::optional<ProfileInd
   auto cached = cache.files.find(path);
   if (cached == cache.files.end()) cached = cache.files.emplace(std::u16string(path), std::move(filled)).first;
   else cached->second = std::move(filled);
+  cache.last = &cached->second;
   return &cached->second.index;
 }
 
@@ -190,7 +207,10 @@ BOOL WriteEntry(LPCWSTR section, LPCWSTR key, const std::u16string& value, LPCWS
   else if (!ReadText(path, &text)) return FALSE;
   if (!ReplaceFile(CString(path), NarrowProfileText(SetProfileEntry(text, section, key, value)))) return FALSE;
   auto cached = cache.files.find(path);
-  if (cached != cache.files.end()) cache.files.erase(cached);
+  if (cached != cache.files.end()) {
+    if (cache.last == &cached->second) cache.last = nullptr;
+    cache.files.erase(cached);
+  }
   return TRUE;
 }
 

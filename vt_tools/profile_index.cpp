@@ -21,8 +21,18 @@ inline char16_t Fold(char16_t ch) {
   return ToUpperWide(ch);
 }
 
-bool HasAny(std::u16string_view name, std::u16string_view chars) {
-  return name.find_first_of(chars) != std::u16string_view::npos;
+bool HasLineBreak(std::u16string_view name) {
+  for (char16_t ch : name) {
+    if (ch == u'\r' || ch == u'\n') return true;
+  }
+  return false;
+}
+
+bool HasLineBreakOrEquals(std::u16string_view name) {
+  for (char16_t ch : name) {
+    if (ch == u'\r' || ch == u'\n' || ch == u'=') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -75,7 +85,7 @@ void ProfileIndex::IndexBody(size_t start, size_t end, Section* section) const {
 }
 
 ProfileLookup ProfileIndex::Find(std::u16string_view section, std::u16string_view key) const {
-  if (HasAny(section, u"\r\n") || HasAny(key, u"\r\n=")) return FindProfileValue(text_, section, key);
+  if (HasLineBreak(section) || HasLineBreakOrEquals(key)) return FindProfileValue(text_, section, key);
   ProfileLookup result;
   auto found = sections_.find(section);
   if (found == sections_.end()) return result;
