@@ -61,8 +61,11 @@ ProfileCache& Cache() {
 
 // The full path of a file name; `scratch` holds it when the name is relative.
 std::u16string_view ResolvePath(LPCWSTR fileName, std::u16string* scratch) {
-  std::u16string_view name(fileName);
-  if (name.find(u'\\') != std::u16string_view::npos) return name;
+  bool relative = true;
+  const WCHAR* end = fileName;
+  for (; *end != 0; ++end) relative = relative && *end != u'\\';
+  std::u16string_view name(fileName, static_cast<size_t>(end - fileName));
+  if (!relative) return name;
   *scratch = GetProgramDirectory().str();
   *scratch += name;
   return *scratch;
