@@ -1,5 +1,8 @@
 #include "vt_tools/profile_index.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "platform/base/cstring.h"
 
 // The structure is found in the text as stored: upper-casing never makes or
