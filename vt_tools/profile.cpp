@@ -1,6 +1,10 @@
 #include "vt_tools/profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -13,20 +17,41 @@
 #include "platform/objects/cfile.h"
 #include "platform/files/fileapi.h"
 #include "platform/files/module_path.h"
+#include "platform/files/paths.h"
+#include "vt_tools/profile_index.h"
 #include "vt_tools/profile_text.h"
 
 namespace {
 
+// What a file's freshness is judged by: the modification time at the host's
+// full precision and the size.
+struct Stamp {
+  struct timespec lastWrite;
+  off_t size;
+
+  bool operator==(const Stamp& other) const {
+    return lastWrite.tv_sec == other.lastWrite.tv_sec && lastWrite.tv_nsec == other.lastWrite.tv_nsec &&
+           size == other.size;
+  }
+};
+
 struct CachedFile {
-  std::u16string text;
-  FILETIME lastWrite;
-  ULONGLONG size;
+  ProfileIndex index;
+  Stamp stamp;
+  // The path as last asked for and its host form, so a repeated read of the
+  // same spelling converts nothing.
+  std::u16string device;
+  std::string host;
 };
 
 struct ProfileCache {
   CCriticalSection lock;
-  // Full path in upper case -> the text as last read, with the stamp it had.
-  std::unordered_map<std::u16string, CachedFile> files;
+  // Full path, letter case ignored -> the text as last read, with the stamp it had.
+  std::unordered_map<std::u16string, CachedFile, ProfileNameHash, ProfileNameEqual> files;
+  // The entry read last: a caller reading several values of one file in a row
+  // finds it without hashing the path. Cleared when that entry is erased.
+  CachedFile* last = nullptr;
+  std::u16string relativePath;  // the full path of a relative name, reused under the lock
 };
 
 ProfileCache& Cache() {
@@ -34,58 +59,95 @@ ProfileCache& Cache() {
   return cache;
 }
 
-CString ResolvePath(LPCWSTR fileName) {
-  CString path(fileName);
-  if (path.Find(u'\\') < 0) path = GetProgramDirectory() + path;
-  return path;
+// The full path of a file name; `scratch` holds it when the name is relative.
+std::u16string_view ResolvePath(LPCWSTR fileName, std::u16string* scratch) {
+  bool relative = true;
+  const WCHAR* end = fileName;
+  for (; *end != 0; ++end) relative = relative && *end != u'\\';
+  std::u16string_view name(fileName, static_cast<size_t>(end - fileName));
+  if (!relative) return name;
+  *scratch = GetProgramDirectory().str();
+  *scratch += name;
+  return *scratch;
 }
 
-std::u16string CacheKey(const CString& path) {
-  CString key = path;
-  return key.MakeUpper().str();
+std::string PlainHostPath(std::u16string_view path) {
+  std::string host = WideToUtf8(path);
+  std::replace(host.begin(), host.end(), '\\', '/');
+  return host;
 }
 
-bool Stamp(const CString& path, FILETIME* lastWrite, ULONGLONG* size) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesEx(path, GetFileExInfoStandard, &data)) return false;
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  *lastWrite = data.ftLastWriteTime;
-  *size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+// One stat() of the path as written; only when that fails is the path looked
+// up again ignoring letter case, as the device's file system would.
+bool StampFile(std::u16string_view path, const std::string& plainHost, Stamp* stamp) {
+  struct stat st;
+  if (stat(plainHost.c_str(), &st) != 0) {
+    std::string resolved = DevicePathToHost(std::u16string(path).c_str());
+    if (resolved == plainHost || stat(resolved.c_str(), &st) != 0) return false;
+  }
+  if (S_ISDIR(st.st_mode)) return false;
+  *stamp = Stamp{st.st_mtim, st.st_size};
   return true;
 }
 
-enum class Purpose { kRead, kWrite };
-
-// The file's text, from the cache while the file is unchanged. Only reads
-// fill the cache; a write drops the entry afterwards anyway.
-bool LoadText(const CString& path, Purpose purpose, std::u16string* text) {
-  ProfileCache& cache = Cache();
-  std::u16string key = CacheKey(path);
-  FILETIME lastWrite{};
-  ULONGLONG size = 0;
-  bool stamped = Stamp(path, &lastWrite, &size);
-  auto cached = cache.files.find(key);
-  if (stamped && cached != cache.files.end() && CompareFileTime(&cached->second.lastWrite, &lastWrite) == 0 &&
-      cached->second.size == size) {
-    *text = cached->second.text;
-    return true;
-  }
+bool ReadText(std::u16string_view path, std::u16string* text) {
   try {
     CFile file;
     // Other readers may read at the same time; nobody writes while this reads.
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return false;
+    if (!file.Open(CString(path), CFile::modeRead | CFile::shareDenyWrite)) return false;
     ULONGLONG length = file.GetLength();
     if (length == 0 || length > 0x7FFFFFFF) return false;
     std::string bytes(static_cast<size_t>(length), '\0');
     bytes.resize(file.Read(bytes.data(), static_cast<UINT>(length)));
     file.Close();
     *text = WidenProfileBytes(bytes);
+    return true;
   } catch (CException* e) {
     e->Delete();
     return false;
   }
-  if (purpose == Purpose::kRead && stamped) cache.files[key] = CachedFile{*text, lastWrite, size};
-  return true;
+}
+
+// Exact equality, compared as memory: the character-wise comparison of the
+// standard strings was a visible share of a cached read.
+bool SameSpelling(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+// A cached file still as it was read, checked with one stat(), or null; the
+// stamp is set when the file could be stamped at all.
+CachedFile* FreshEntry(ProfileCache& cache, std::u16string_view path, Stamp* stamp, bool* stamped) {
+  CachedFile* entry = cache.last != nullptr && SameSpelling(cache.last->device, path) ? cache.last : nullptr;
+  bool known = entry != nullptr;
+  if (!known) {
+    auto cached = cache.files.find(path);
+    if (cached != cache.files.end()) entry = &cached->second;
+    known = entry != nullptr && SameSpelling(entry->device, path);
+  }
+  std::string converted;
+  if (!known) converted = PlainHostPath(path);
+  *stamped = StampFile(path, known ? entry->host : converted, stamp);
+  if (!*stamped || entry == nullptr || !(entry->stamp == *stamp)) return nullptr;
+  cache.last = entry;
+  return entry;
+}
+
+// The file's index for a read, from the cache while the file is unchanged.
+// A file that cannot be stamped is read but not cached; `uncached` holds it.
+const ProfileIndex* LoadIndex(std::u16string_view path, std::optional<ProfileIndex>* uncached) {
+  ProfileCache& cache = Cache();
+  Stamp stamp{};
+  bool stamped = false;
+  if (CachedFile* fresh = FreshEntry(cache, path, &stamp, &stamped)) return &fresh->index;
+  std::u16string text;
+  if (!ReadText(path, &text)) return nullptr;
+  if (!stamped) return &uncached->emplace(std::move(text));
+  CachedFile filled{ProfileIndex(std::move(text)), stamp, std::u16string(path), PlainHostPath(path)};
+  auto cached = cache.files.find(path);
+  if (cached == cache.files.end()) cached = cache.files.emplace(std::u16string(path), std::move(filled)).first;
+  else cached->second = std::move(filled);
+  cache.last = &cached->second;
+  return &cached->second.index;
 }
 
 // The file a profile path names, through any symbolic links, so a write
@@ -138,11 +200,20 @@ bool ReplaceFile(const CString& path, const std::string& bytes) {
 BOOL WriteEntry(LPCWSTR section, LPCWSTR key, const std::u16string& value, LPCWSTR fileName) {
   ProfileCache& cache = Cache();
   CSingleLock lock(&cache.lock, TRUE);
-  CString path = ResolvePath(fileName);
+  std::u16string scratch;
+  std::u16string_view path = ResolvePath(fileName, &scratch);
+  // Only reads fill the cache; the write drops the entry afterwards anyway.
   std::u16string text;
-  if (!LoadText(path, Purpose::kWrite, &text)) return FALSE;
-  if (!ReplaceFile(path, NarrowProfileText(SetProfileEntry(text, section, key, value)))) return FALSE;
-  cache.files.erase(CacheKey(path));
+  Stamp stamp{};
+  bool stamped = false;
+  if (CachedFile* fresh = FreshEntry(cache, path, &stamp, &stamped)) text = fresh->index.text();
+  else if (!ReadText(path, &text)) return FALSE;
+  if (!ReplaceFile(CString(path), NarrowProfileText(SetProfileEntry(text, section, key, value)))) return FALSE;
+  auto cached = cache.files.find(path);
+  if (cached != cache.files.end()) {
+    if (cache.last == &cached->second) cache.last = nullptr;
+    cache.files.erase(cached);
+  }
   return TRUE;
 }
 
@@ -162,12 +233,13 @@ DWORD ProfileGetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR
     std::copy_n(defaultText, result + 1, buffer);
   }
   if (section == nullptr || key == nullptr || fileName == nullptr) return result;
-  std::u16string text;
-  if (!LoadText(ResolvePath(fileName), Purpose::kRead, &text)) return 0;
-  ProfileLookup found = FindProfileValue(text, section, key);
+  std::optional<ProfileIndex> uncached;
+  const ProfileIndex* index = LoadIndex(ResolvePath(fileName, &cache.relativePath), &uncached);
+  if (index == nullptr) return 0;
+  ProfileLookup found = index->Find(section, key);
   if (found.status != ProfileLookup::kFound || found.value.empty()) return result;
-  std::u16string trimmed = found.value;
-  while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.pop_back();
+  std::u16string_view trimmed = found.value;
+  while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
   if (trimmed.size() >= size) return result;
   std::copy(trimmed.begin(), trimmed.end(), buffer);
   buffer[trimmed.size()] = 0;

@@ -1,8 +1,8 @@
 // The profile text parser, two ways.
 //
 // Raw: the input's bytes as a file's text; reading any section and key from
-// it, and writing one, must not fail, and bytes survive widening and
-// narrowing unchanged.
+// it, and writing one, must not fail, bytes survive widening and narrowing
+// unchanged, and the index a cached file is read through answers as the search.
 //
 // Model: the input as a sequence of writes. Section, key and value come from
 // the input; the model is a map (section, key) -> value, with names matched
@@ -18,6 +18,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/base/cstring.h"
+#include "vt_tools/profile_index.h"
 #include "vt_tools/profile_text.h"
 
 namespace {
@@ -42,7 +43,10 @@ void Raw(std::string_view bytes) {
   FUZZ_CHECK(NarrowProfileText(WidenProfileBytes(bytes)) == bytes);
   std::vector<std::u16string> f = Fields(bytes);
   if (f.size() < 4) return;
-  FindProfileValue(f[0], f[1], f[2]);
+  ProfileLookup searched = FindProfileValue(f[0], f[1], f[2]);
+  ProfileLookup indexed = ProfileIndex(f[0]).Find(f[1], f[2]);
+  FUZZ_CHECK(indexed.status == searched.status);
+  FUZZ_CHECK(indexed.value == searched.value);
   if (IsStorableProfileEntry(f[1], f[2], f[3])) SetProfileEntry(f[0], f[1], f[2], f[3]);
 }
 
@@ -73,11 +77,13 @@ void Modelled(std::string_view bytes) {
     auto& k = s.second[Fold(key)];
     if (k.first.empty()) k.first = key;
     k.second = value;
+    ProfileIndex index(text);
     for (const auto& [foldedSection, entry] : model.sections) {
       for (const auto& [foldedKey, stored] : entry.second) {
         ProfileLookup found = FindProfileValue(text, entry.first, stored.first);
         FUZZ_CHECK(found.status == ProfileLookup::kFound);
         FUZZ_CHECK(found.value == stored.second);
+        FUZZ_CHECK(index.Find(entry.first, stored.first).value == stored.second);
       }
     }
   }

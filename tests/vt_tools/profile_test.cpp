@@ -22,6 +22,13 @@ class ProfileTest : public ProgramDirTest {
     if (result != nullptr) *result = r;
     return CString(buffer);
   }
+  // Replaces the file's text behind the cache's back: same size, same time.
+  void SwapUnseen(const std::string& name, const char* text) {
+    struct stat before = Status(name);
+    std::ofstream(Host(name), std::ios::binary | std::ios::trunc) << text;
+    struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, Host(name).c_str(), times, 0), 0);
+  }
   int Files() const {
     int count = 0;
     DIR* d = opendir(dir_.path().c_str());
@@ -176,22 +183,38 @@ TEST_F(ProfileTest, CacheNoticesChangesOfAnotherProcessWithinOneSecond) {
 }
 
 TEST_F(ProfileTest, CachedTextServesRepeatedReads) {
-  // Replaces the file's text behind the cache's back: same size, same time.
-  auto swapUnseen = [&](const char* text) {
-    struct stat before = Status("p.ini");
-    std::ofstream(Host("p.ini"), std::ios::binary | std::ios::trunc) << text;
-    struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, Host("p.ini").c_str(), times, 0), 0);
-  };
   Store("p.ini", "[S]\r\nA=1\r\n");
   EXPECT_EQ(Get(u"S", u"A"), u"1");
-  swapUnseen("[S]\r\nA=9\r\n");
+  SwapUnseen("p.ini", "[S]\r\nA=9\r\n");
   EXPECT_EQ(Get(u"S", u"A"), u"1");  // from the cache, no file read
   // A write starts from the cached text, and drops the entry afterwards.
   EXPECT_TRUE(ProfileSetString(u"S", u"B", u"2", Device("p.ini")));
   EXPECT_EQ(Stored("p.ini"), "[S]\r\nA=1\r\nB=2\r\n");
-  swapUnseen("[S]\r\nA=7\r\nB=2\r\n");
+  SwapUnseen("p.ini", "[S]\r\nA=7\r\nB=2\r\n");
   EXPECT_EQ(Get(u"S", u"A"), u"7");
+}
+
+TEST_F(ProfileTest, EverySpellingOfAPathSharesOneCachedText) {
+  Store("p.ini", "[S]\r\nA=1\r\n");
+  Store("q.ini", "[S]\r\nA=5\r\n");
+  CString lower = Device("p.ini");
+  CString upper = lower;
+  upper.MakeUpper();  // found on the host only by the look-up that ignores letter case
+  EXPECT_EQ(Get(u"S", u"A"), u"1");
+  SwapUnseen("p.ini", "[S]\r\nA=9\r\n");
+  WCHAR buffer[8];
+  ProfileGetString(u"S", u"A", u"-", buffer, 8, upper);
+  EXPECT_EQ(CString(buffer), u"1");  // the text cached under the other spelling
+  // Reads of another file in between, then a change of the first.
+  EXPECT_EQ(Get(u"S", u"A", "q.ini"), u"5");
+  Store("p.ini", "[S]\r\nA=2\r\n");
+  EXPECT_EQ(Get(u"S", u"A"), u"2");
+  SwapUnseen("q.ini", "[S]\r\nA=6\r\n");
+  EXPECT_EQ(Get(u"S", u"A", "q.ini"), u"5");
+  // A write under one spelling drops the text cached under the other.
+  EXPECT_TRUE(ProfileSetString(u"S", u"B", u"3", upper));
+  SwapUnseen("p.ini", "[S]\r\nA=4\r\nB=3\r\n");
+  EXPECT_EQ(Get(u"S", u"A"), u"4");
 }
 
 TEST_F(ProfileTest, WriteReplacesTheFileWholeAndKeepsItsPermissions) {
