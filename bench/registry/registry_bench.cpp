@@ -167,7 +167,8 @@ class SqliteFloor {
     sqlite3_close(db_);
   }
 
-  void Write(int64_t key, const std::u16string& name, const std::string& fold, DWORD value, int64_t now) {
+  // Kept out of line so that callgrind can count it apart (--toggle-collect).
+  __attribute__((noinline)) void Write(int64_t key, const std::u16string& name, const std::string& fold, DWORD value, int64_t now) {
     Run(begin_);
     sqlite3_bind_int64(touch_, 1, key);
     sqlite3_bind_int64(touch_, 2, now);

@@ -24,6 +24,9 @@ constexpr uint32_t kApplicationId = 0x51524547;  // "QREG"
 constexpr int64_t kSchemaVersion = 1;
 // Writers hold the lock for microseconds; a long wait means a stuck process.
 constexpr int kBusyTimeoutMs = 10000;
+// Every use of the connection is under the store's own mutex, so SQLite's
+// per-connection locking would only repeat it.
+constexpr int kOpenFlags = SQLITE_OPEN_NOMUTEX;
 
 const char* const kSchema[] = {
     "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
@@ -219,7 +222,7 @@ LONG RegStore::OpenWritable(bool fresh) {
 }
 
 LONG RegStore::OpenWritableOnce(bool fresh) {
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
     Close();
@@ -246,7 +249,7 @@ LONG RegStore::OpenReadOnly() {
   readOnly_ = true;
   bool fixed = !LogHasCommits();
   int rc = sqlite3_open_v2(FileUri(path_, fixed ? "immutable=1" : "mode=ro").c_str(), &db_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
     Close();
@@ -284,7 +287,7 @@ LONG RegStore::OpenPlaceholder() {
 
 // No database and no right to create one: an empty registry that refuses writes.
 LONG RegStore::OpenEmptyReadOnly() {
-  int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     Close();
     return ERROR_OUTOFMEMORY;
@@ -424,6 +427,20 @@ sqlite3_stmt* RegStore::Prepared(const char* sql) {
     return nullptr;
   statements_.emplace_back(sql, s);
   return s;
+}
+
+LONG RegStore::Run(const char* sql) {
+  if (db_ == nullptr) return ERROR_REGISTRY_IO_FAILED;
+  Statement s(*this, sql);
+  if (!s.ok()) return Fail(sqlite3_errcode(db_));
+  int rc = s.Step();
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc);
+}
+
+void RegStore::RunQuietly(const char* sql) {
+  if (db_ == nullptr) return;
+  Statement s(*this, sql);
+  s.Step();
 }
 
 }  // namespace winreg_detail

@@ -40,18 +40,28 @@ LONG RegStore::LookupIn(KeyId parent, const std::vector<std::u16string>& names, 
   return ERROR_SUCCESS;
 }
 
-LONG RegStore::Touch(KeyId key, int64_t now) {
+LONG RegStore::Touch(KeyId key, int64_t now, bool* existed) {
   Statement s(*this, "UPDATE keys SET written = ?2 WHERE id = ?1");
   int rc = s.Bind(1, key).Bind(2, now).Step();
-  return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc);
+  if (rc != SQLITE_DONE) return Fail(rc);
+  if (existed != nullptr) *existed = sqlite3_changes(db_) != 0;
+  return ERROR_SUCCESS;
+}
+
+// Keys go with everything below them and their ids are never reused, so a
+// name found below `parent` proves that `parent` still exists; only a path that
+// finds nothing needs the separate check.
+LONG RegStore::LookupChecked(KeyId parent, const std::vector<std::u16string>& names, KeyId* id, size_t* found) {
+  LONG rc = LookupIn(parent, names, names.size(), id, found);
+  if (rc == ERROR_SUCCESS && *found == 0) rc = CheckKey(parent);
+  return rc;
 }
 
 LONG RegStore::Lookup(KeyId parent, const std::vector<std::u16string>& names, KeyId* id) {
   Transaction t(*this, Transaction::kRead);
   if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(parent);
   size_t found = 0;
-  if (rc == ERROR_SUCCESS) rc = LookupIn(parent, names, names.size(), id, &found);
+  LONG rc = LookupChecked(parent, names, id, &found);
   if (rc == ERROR_SUCCESS && found < names.size()) rc = ERROR_FILE_NOT_FOUND;
   return rc;
 }
@@ -64,9 +74,8 @@ LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, st
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(parent);
   size_t found = 0;
-  if (rc == ERROR_SUCCESS) rc = LookupIn(parent, names, names.size(), id, &found);
+  LONG rc = LookupChecked(parent, names, id, &found);
   if (rc != ERROR_SUCCESS) return rc;
   if (found == names.size()) return t.Commit();
   int64_t now = Now();
@@ -85,15 +94,16 @@ LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, st
   return rc;
 }
 
+// One statement, so one transaction of its own: no row when the key is gone,
+// a row without a value when the value is missing.
 LONG RegStore::GetValue(KeyId key, std::u16string_view name, StoredValue* value) {
-  Transaction t(*this, Transaction::kRead);
-  if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(key);
-  if (rc != ERROR_SUCCESS) return rc;
-  Statement s(*this, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
+  Statement s(*this,
+              "SELECT vals.name, vals.type, vals.data FROM keys LEFT JOIN vals ON vals.key = keys.id AND vals.fold = ?2"
+              " WHERE keys.id = ?1");
   int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
-  if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (step == SQLITE_DONE) return ERROR_KEY_DELETED;
   if (step != SQLITE_ROW) return Fail(step);
+  if (s.IsNull(1)) return ERROR_FILE_NOT_FOUND;
   value->name = s.Text(0);
   value->type = static_cast<DWORD>(s.Int(1));
   value->data = s.Blob(2);
@@ -105,18 +115,20 @@ LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const B
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(key);
+  // Marking the key written first also tells whether it still exists.
+  bool existed = false;
+  LONG rc = Touch(key, Now(), &existed);
   if (rc != ERROR_SUCCESS) return rc;
+  if (!existed) return ERROR_KEY_DELETED;
   {
     // A rewritten value keeps its name's case and its place in the enumeration.
     Statement s(*this,
                 "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                 " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-    s.Bind(1, key).BindText(2, name).BindBlob(3, FoldKey(name)).Bind(4, type).BindBlob(5, data, size);
+    s.Bind(1, key).BindText(2, name).BindBlob(3, FoldKey(name)).Bind(4, type).BindBlobInPlace(5, data, size);
     int step = s.Step();
     if (step != SQLITE_DONE) return Fail(step);
   }
-  if ((rc = Touch(key, Now())) != ERROR_SUCCESS) return rc;
   return t.Commit();
 }
 
@@ -124,22 +136,37 @@ LONG RegStore::DeleteValue(KeyId key, std::u16string_view name) {
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(key);
+  // The mark is undone with the rest when there is no such value.
+  bool existed = false;
+  LONG rc = Touch(key, Now(), &existed);
   if (rc != ERROR_SUCCESS) return rc;
-  {
-    Statement s(*this, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-    int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
-    if (step != SQLITE_DONE) return Fail(step);
-    if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
-  }
-  if ((rc = Touch(key, Now())) != ERROR_SUCCESS) return rc;
+  if (!existed) return ERROR_KEY_DELETED;
+  Statement s(*this, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+  int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
+  if (step != SQLITE_DONE) return Fail(step);
+  if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
   return t.Commit();
 }
 
-LONG RegStore::DeleteTree(KeyId key) {
-  if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
+LONG RegStore::DeleteKey(KeyId parent, const std::vector<std::u16string>& names) {
+  // The stand-in for a missing file makes the file only for a key it holds.
+  if (placeholder_) {
+    KeyId id = 0;
+    if (LONG rc = Lookup(parent, names, &id); rc != ERROR_SUCCESS) return rc;
+    if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
+  }
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
+  KeyId key = 0;
+  size_t found = 0;
+  LONG rc = LookupChecked(parent, names, &key, &found);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (found < names.size()) return ERROR_FILE_NOT_FOUND;
+  rc = DeleteTree(key);
+  return rc == ERROR_SUCCESS ? t.Commit() : rc;
+}
+
+LONG RegStore::DeleteTree(KeyId key) {
   KeyId parent = 0;
   {
     Statement s(*this, "SELECT parent FROM keys WHERE id = ?1");
@@ -159,8 +186,7 @@ LONG RegStore::DeleteTree(KeyId key) {
     int step = s.Bind(1, key).Step();
     if (step != SQLITE_DONE) return Fail(step);
   }
-  LONG rc = Touch(parent, Now());
-  return rc == ERROR_SUCCESS ? t.Commit() : rc;
+  return Touch(parent, Now());
 }
 
 LONG RegStore::SubKeyAt(KeyId key, DWORD index, StoredKey* sub) {
@@ -229,26 +255,25 @@ LONG RegStore::Summary(KeyId key, KeySummary* summary) {
   return ERROR_SUCCESS;
 }
 
-// One commit with a synced log: the log holds every earlier commit of every
-// process (or a checkpoint already synced them into the file), so this single
-// sync makes all of them durable.
+// One sync of the log: it holds every commit of every process since the last
+// checkpoint, and a checkpoint syncs the file before the log starts over, so
+// this makes all of them durable. Nothing is written for it. The read makes
+// sure this connection has the log open.
 LONG RegStore::Flush() {
   if (readOnly_ || placeholder_) return ERROR_SUCCESS;
-  LONG rc = Exec("PRAGMA synchronous=FULL");
+  Transaction t(*this, Transaction::kRead);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(kLocalMachineId);
   if (rc != ERROR_SUCCESS) return rc;
-  {
-    Transaction t(*this, Transaction::kWrite);
-    rc = t.status();
-    if (rc == ERROR_SUCCESS) {
-      Statement s(*this, "INSERT INTO meta(name, value) VALUES('flushes', 1)"
-                         " ON CONFLICT(name) DO UPDATE SET value = value + 1");
-      int step = s.Step();
-      rc = step == SQLITE_DONE ? ERROR_SUCCESS : Fail(step);
-    }
-    if (rc == ERROR_SUCCESS) rc = t.Commit();
-  }
-  LONG back = Exec("PRAGMA synchronous=NORMAL");
-  return rc != ERROR_SUCCESS ? rc : back;
+  sqlite3_file* log = nullptr;
+  int step = sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+  if (step != SQLITE_OK) return Fail(step);
+  // Not in write-ahead-log mode: commits were synced as they were made.
+  if (log == nullptr || log->pMethods == nullptr) return ERROR_SUCCESS;
+  step = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+  if (step == SQLITE_OK) return ERROR_SUCCESS;
+  problem_ = path_ + "-wal could not be synced: " + sqlite3_errstr(step);
+  return step == SQLITE_FULL ? ERROR_DISK_FULL : ERROR_REGISTRY_IO_FAILED;
 }
 
 }  // namespace winreg_detail

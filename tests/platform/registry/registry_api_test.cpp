@@ -113,6 +113,7 @@ TEST_F(RegistryApi, ABatchReachesTheStoreWholeOrNotAtAll) {
     ASSERT_EQ(batch.status(), ERROR_SUCCESS);
     EXPECT_EQ(SetDword(key, u"A", 1), ERROR_SUCCESS);
     RegCloseKey(MustCreate(key, u"Sub"));
+    EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);  // syncs what is committed; the batch goes on
     EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
   }
   DWORD v = 0;
@@ -421,6 +422,10 @@ TEST_F(RegistryApi, DeleteKeyTakesTheTreeAndStaleHandlesSayDeleted) {
   EXPECT_EQ(GetDword(deep, u"V", &v), ERROR_KEY_DELETED);
   EXPECT_EQ(SetDword(deep, u"V", 2), ERROR_KEY_DELETED);
   EXPECT_EQ(RegCreateKeyEx(deep, u"C", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegOpenKeyEx(deep, u"", 0, KEY_READ, &out), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegOpenKeyEx(deep, u"C", 0, KEY_READ, &out), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteValue(deep, u"V"), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteKey(deep, u"C"), ERROR_KEY_DELETED);
   // Re-creating the same path does not revive the old handle.
   RegCloseKey(MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Tree\\A\\B"));
   EXPECT_EQ(SetDword(deep, u"V", 3), ERROR_KEY_DELETED);
@@ -438,7 +443,17 @@ TEST_F(RegistryApi, DeleteValueOfMissingValueOrKey) {
   EXPECT_EQ(RegDeleteValue(key, u"Nope"), ERROR_FILE_NOT_FOUND);
   ASSERT_EQ(SetDword(key, u"Yes", 1), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValue(key, u"YES"), ERROR_SUCCESS);
+  // A delete that finds nothing leaves the key as it was, its last-write time included.
+  FILETIME before{}, after{};
+  auto written = [key](FILETIME* time) {
+    return RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, time);
+  };
+  ASSERT_EQ(written(&before), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValue(key, u"Yes"), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(written(&after), ERROR_SUCCESS);
+  EXPECT_EQ(before.dwHighDateTime, after.dwHighDateTime);
+  EXPECT_EQ(before.dwLowDateTime, after.dwLowDateTime);
   RegCloseKey(key);
 }
 
