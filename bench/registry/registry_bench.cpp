@@ -4,8 +4,9 @@
 // The ratio of the two says how close a save comes to the price of one sync.
 //
 // One value write is also set beside the least SQLite itself needs for it: a
-// connection to a copy of the database, with the same durability, that runs the
-// write's two statements between a prepared BEGIN IMMEDIATE and COMMIT.
+// connection to a copy of the database, with the same durability, that marks
+// the key written and updates the value, between a prepared BEGIN IMMEDIATE
+// and COMMIT.
 //
 // The *Ratio benchmarks alternate the two sides inside one loop, so a busy
 // machine weighs on both alike; read their counters (medians of repetitions).
@@ -157,28 +158,26 @@ class SqliteFloor {
     sqlite3_busy_timeout(db_, 10000);
     begin_ = Prepare("BEGIN IMMEDIATE");
     touch_ = Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
-    upsert_ = Prepare(
-        "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-        " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    update_ = Prepare("UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND fold = ?2");
     commit_ = Prepare("COMMIT");
   }
   ~SqliteFloor() {
-    for (sqlite3_stmt* s : {begin_, touch_, upsert_, commit_}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {begin_, touch_, update_, commit_}) sqlite3_finalize(s);
     sqlite3_close(db_);
   }
 
-  // Kept out of line so that callgrind can count it apart (--toggle-collect).
-  __attribute__((noinline)) void Write(int64_t key, const std::u16string& name, const std::string& fold, DWORD value, int64_t now) {
+  // Rewrites a value that exists. Kept out of line so that callgrind can
+  // count it apart (--toggle-collect).
+  __attribute__((noinline)) void Write(int64_t key, const std::string& fold, DWORD value, int64_t now) {
     Run(begin_);
     sqlite3_bind_int64(touch_, 1, key);
     sqlite3_bind_int64(touch_, 2, now);
     Run(touch_);
-    sqlite3_bind_int64(upsert_, 1, key);
-    sqlite3_bind_text16(upsert_, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_STATIC);
-    sqlite3_bind_blob(upsert_, 3, fold.data(), static_cast<int>(fold.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(upsert_, 4, REG_DWORD);
-    sqlite3_bind_blob(upsert_, 5, &value, sizeof value, SQLITE_TRANSIENT);
-    Run(upsert_);
+    sqlite3_bind_int64(update_, 1, key);
+    sqlite3_bind_blob(update_, 2, fold.data(), static_cast<int>(fold.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(update_, 3, REG_DWORD);
+    sqlite3_bind_blob(update_, 4, &value, sizeof value, SQLITE_TRANSIENT);
+    Run(update_);
     Run(commit_);
   }
 
@@ -206,7 +205,7 @@ class SqliteFloor {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* touch_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
 };
 
@@ -219,8 +218,7 @@ void BM_SetValueToFloorRatio(benchmark::State& state) {
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) std::abort();
   SqliteFloor floor;
   const int64_t keyId = floor.KeyId(u"kalVNCSrv");
-  const std::u16string floorName = u"DebugLevel";
-  const std::string floorFold = winreg_detail::FoldKey(floorName);
+  const std::string floorFold = winreg_detail::FoldKey(u"DebugLevel");
   Clock::duration oursTime{}, floorTime{};
   DWORD round = 0;
   for (auto _ : state) {
@@ -229,7 +227,7 @@ void BM_SetValueToFloorRatio(benchmark::State& state) {
     if (RegSetValueEx(key, u"DebugMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) != ERROR_SUCCESS)
       std::abort();
     auto t1 = Clock::now();
-    floor.Write(keyId, floorName, floorFold, value, round);
+    floor.Write(keyId, floorFold, value, round);
     auto t2 = Clock::now();
     oursTime += t1 - t0;
     floorTime += t2 - t1;

@@ -144,10 +144,11 @@ class RegStore {
   LONG Run(const char* sql);
   // The same, for undoing after a failure: leaves Problem() to the failure.
   void RunQuietly(const char* sql);
-  LONG LookupIn(KeyId parent, const std::vector<std::u16string>& names, size_t count, KeyId* id,
-                size_t* found);
-  // LookupIn the whole path, with ERROR_KEY_DELETED when `parent` is gone.
-  LONG LookupChecked(KeyId parent, const std::vector<std::u16string>& names, KeyId* id, size_t* found);
+  // Follows the path below `parent` as far as it exists: `found` names, the
+  // last of them `id` (`parent` itself when none). ERROR_KEY_DELETED when
+  // `parent` is gone. A path longer than a few names takes several statements
+  // and needs the caller's transaction.
+  LONG LookupIn(KeyId parent, const std::vector<std::u16string>& names, KeyId* id, size_t* found);
   // Sets the key's last-write time; `existed` (if given) says whether the key was there.
   LONG Touch(KeyId key, int64_t now, bool* existed = nullptr);
   // Inside a write transaction: the key, everything below it, and its parent's last-write time.

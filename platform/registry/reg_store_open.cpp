@@ -318,7 +318,7 @@ LONG RegStore::Initialise() {
     if ((rc = Exec(sql)) != ERROR_SUCCESS) return rc;
   for (const auto& root : kRootRows) {
     Statement insert(*this, "INSERT INTO keys(id, parent, name, fold, class, written) VALUES(?1, 0, ?2, ?3, '', 0)");
-    insert.Bind(1, root.id).BindText(2, root.name).BindBlob(3, FoldKey(root.name));
+    insert.Bind(1, root.id).BindTextInPlace(2, root.name).BindFold(3, root.name);
     int step = insert.Step();
     if (step != SQLITE_DONE) return Fail(step);
   }

@@ -1,4 +1,9 @@
 // Key and value operations of the store, each one transaction.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
 #include "platform/base/systime.h"
 #include "platform/registry/key_names.h"
 #include "platform/registry/sqlite_util.h"
@@ -17,6 +22,29 @@ int64_t Now() {
 // A name that a caller's zero-terminated copy would cut short.
 bool HasZero(std::u16string_view name) { return name.find(u'\0') != std::u16string_view::npos; }
 
+constexpr size_t kWalkDepth = 4;
+
+// The SQL that follows up to kWalkDepth names below a key in one statement:
+// one row while the key exists, holding the id of each name found in turn
+// (NULL from the first name missing on).
+const char* WalkSql(size_t depth) {
+  static const std::array<std::string, kWalkDepth> kSql = [] {
+    std::array<std::string, kWalkDepth> all;
+    for (size_t d = 1; d <= kWalkDepth; ++d) {
+      std::string columns = "SELECT k0.id", joins = " FROM keys k0";
+      for (size_t i = 1; i <= d; ++i) {
+        std::string k = "k" + std::to_string(i);
+        columns += ", " + k + ".id";
+        joins += " LEFT JOIN keys " + k + " ON " + k + ".parent = k" + std::to_string(i - 1) + ".id AND " + k +
+                 ".fold = ?" + std::to_string(i + 1);
+      }
+      all[d - 1] = columns + joins + " WHERE k0.id = ?1";
+    }
+    return all;
+  }();
+  return kSql[depth - 1].c_str();
+}
+
 }  // namespace
 
 LONG RegStore::CheckKey(KeyId id) {
@@ -26,18 +54,27 @@ LONG RegStore::CheckKey(KeyId id) {
   return rc == SQLITE_DONE ? ERROR_KEY_DELETED : Fail(rc);
 }
 
-LONG RegStore::LookupIn(KeyId parent, const std::vector<std::u16string>& names, size_t count, KeyId* id,
-                        size_t* found) {
+LONG RegStore::LookupIn(KeyId parent, const std::vector<std::u16string>& names, KeyId* id, size_t* found) {
   *id = parent;
   *found = 0;
-  for (; *found < count; ++*found) {
-    Statement s(*this, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
-    int rc = s.Bind(1, *id).BindBlob(2, FoldKey(names[*found])).Step();
-    if (rc == SQLITE_DONE) break;
+  if (names.empty()) return CheckKey(parent);
+  while (true) {
+    size_t depth = std::min(kWalkDepth, names.size() - *found);
+    std::string folds[kWalkDepth];  // bound in place: they outlive the statement
+    Statement s(*this, WalkSql(depth));
+    s.Bind(1, *id);
+    for (size_t i = 0; i < depth; ++i) {
+      folds[i] = FoldKey(names[*found + i]);
+      s.BindBlobInPlace(static_cast<int>(i) + 2, folds[i].data(), folds[i].size());
+    }
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
     if (rc != SQLITE_ROW) return Fail(rc);
-    *id = s.Int(0);
+    size_t step = 0;
+    for (; step < depth && !s.IsNull(static_cast<int>(step) + 1); ++step) *id = s.Int(static_cast<int>(step) + 1);
+    *found += step;
+    if (step < depth || *found == names.size()) return ERROR_SUCCESS;
   }
-  return ERROR_SUCCESS;
 }
 
 LONG RegStore::Touch(KeyId key, int64_t now, bool* existed) {
@@ -48,20 +85,13 @@ LONG RegStore::Touch(KeyId key, int64_t now, bool* existed) {
   return ERROR_SUCCESS;
 }
 
-// Keys go with everything below them and their ids are never reused, so a
-// name found below `parent` proves that `parent` still exists; only a path that
-// finds nothing needs the separate check.
-LONG RegStore::LookupChecked(KeyId parent, const std::vector<std::u16string>& names, KeyId* id, size_t* found) {
-  LONG rc = LookupIn(parent, names, names.size(), id, found);
-  if (rc == ERROR_SUCCESS && *found == 0) rc = CheckKey(parent);
-  return rc;
-}
-
 LONG RegStore::Lookup(KeyId parent, const std::vector<std::u16string>& names, KeyId* id) {
-  Transaction t(*this, Transaction::kRead);
-  if (t.status() != ERROR_SUCCESS) return t.status();
+  // A shorter path is one statement, which is a transaction by itself.
+  std::optional<Transaction> t;
+  if (names.size() > kWalkDepth && t.emplace(*this, Transaction::kRead).status() != ERROR_SUCCESS)
+    return t->status();
   size_t found = 0;
-  LONG rc = LookupChecked(parent, names, id, &found);
+  LONG rc = LookupIn(parent, names, id, &found);
   if (rc == ERROR_SUCCESS && found < names.size()) rc = ERROR_FILE_NOT_FOUND;
   return rc;
 }
@@ -75,16 +105,16 @@ LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, st
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
   size_t found = 0;
-  LONG rc = LookupChecked(parent, names, id, &found);
+  LONG rc = LookupIn(parent, names, id, &found);
   if (rc != ERROR_SUCCESS) return rc;
   if (found == names.size()) return t.Commit();
   int64_t now = Now();
   if ((rc = Touch(*id, now)) != ERROR_SUCCESS) return rc;
   for (size_t i = found; i < names.size(); ++i) {
     Statement s(*this, "INSERT INTO keys(parent, name, fold, class, written) VALUES(?1, ?2, ?3, ?4, ?5)");
-    s.Bind(1, *id).BindText(2, names[i]).BindBlob(3, FoldKey(names[i]));
+    s.Bind(1, *id).BindTextInPlace(2, names[i]).BindFold(3, names[i]);
     // Only the key asked for gets the class; keys made on the way have none.
-    s.BindText(4, i + 1 == names.size() ? className : std::u16string_view()).Bind(5, now);
+    s.BindTextInPlace(4, i + 1 == names.size() ? className : std::u16string_view()).Bind(5, now);
     int step = s.Step();
     if (step != SQLITE_DONE) return Fail(step);
     *id = sqlite3_last_insert_rowid(db_);
@@ -100,7 +130,7 @@ LONG RegStore::GetValue(KeyId key, std::u16string_view name, StoredValue* value)
   Statement s(*this,
               "SELECT vals.name, vals.type, vals.data FROM keys LEFT JOIN vals ON vals.key = keys.id AND vals.fold = ?2"
               " WHERE keys.id = ?1");
-  int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
+  int step = s.Bind(1, key).BindFold(2, name).Step();
   if (step == SQLITE_DONE) return ERROR_KEY_DELETED;
   if (step != SQLITE_ROW) return Fail(step);
   if (s.IsNull(1)) return ERROR_FILE_NOT_FOUND;
@@ -122,13 +152,17 @@ LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const B
   if (!existed) return ERROR_KEY_DELETED;
   {
     // A rewritten value keeps its name's case and its place in the enumeration.
-    Statement s(*this,
-                "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-    s.Bind(1, key).BindText(2, name).BindBlob(3, FoldKey(name)).Bind(4, type).BindBlobInPlace(5, data, size);
-    int step = s.Step();
+    // Updated in place, it also leaves the id counter of AUTOINCREMENT alone,
+    // which an insert would write (a page more in the log) even on conflict.
+    Statement s(*this, "UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND fold = ?2");
+    int step = s.Bind(1, key).BindFold(2, name).Bind(3, type).BindBlobInPlace(4, data, size).Step();
     if (step != SQLITE_DONE) return Fail(step);
+    if (sqlite3_changes(db_) != 0) return t.Commit();
   }
+  Statement s(*this, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+  s.Bind(1, key).BindTextInPlace(2, name).BindFold(3, name).Bind(4, type).BindBlobInPlace(5, data, size);
+  int step = s.Step();
+  if (step != SQLITE_DONE) return Fail(step);
   return t.Commit();
 }
 
@@ -142,7 +176,7 @@ LONG RegStore::DeleteValue(KeyId key, std::u16string_view name) {
   if (rc != ERROR_SUCCESS) return rc;
   if (!existed) return ERROR_KEY_DELETED;
   Statement s(*this, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-  int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
+  int step = s.Bind(1, key).BindFold(2, name).Step();
   if (step != SQLITE_DONE) return Fail(step);
   if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
   return t.Commit();
@@ -159,7 +193,7 @@ LONG RegStore::DeleteKey(KeyId parent, const std::vector<std::u16string>& names)
   if (t.status() != ERROR_SUCCESS) return t.status();
   KeyId key = 0;
   size_t found = 0;
-  LONG rc = LookupChecked(parent, names, &key, &found);
+  LONG rc = LookupIn(parent, names, &key, &found);
   if (rc != ERROR_SUCCESS) return rc;
   if (found < names.size()) return ERROR_FILE_NOT_FOUND;
   rc = DeleteTree(key);

@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/key_names.h"
 #include "platform/registry/reg_store.h"
 
 namespace winreg_detail {
 
 // One use of a cached prepared statement; reset and unbound when it goes.
+// The *InPlace bindings do not copy: what they bind must stay unchanged until
+// the Statement goes (a caller's name or data for the length of one call).
 class Statement {
  public:
   Statement(RegStore& store, const char* sql) : s_(store.Prepared(sql)) {}
@@ -30,19 +33,18 @@ class Statement {
     if (s_ != nullptr) sqlite3_bind_int64(s_, i, v);
     return *this;
   }
-  Statement& BindText(int i, std::u16string_view text) {
+  Statement& BindTextInPlace(int i, std::u16string_view text) {
     if (s_ != nullptr)
       sqlite3_bind_text16(s_, i, text.empty() ? u"" : text.data(), static_cast<int>(text.size() * 2),
-                        SQLITE_TRANSIENT);
+                        SQLITE_STATIC);
     return *this;
+  }
+  // The comparison key of a name (FoldKey), kept by the Statement itself; one per statement.
+  Statement& BindFold(int i, std::u16string_view name) {
+    fold_ = FoldKey(name);
+    return BindBlobInPlace(i, fold_.data(), fold_.size());
   }
   // An empty blob must still be a blob, not NULL.
-  Statement& BindBlob(int i, const void* data, size_t size) {
-    if (s_ != nullptr) sqlite3_bind_blob(s_, i, size == 0 ? "" : data, static_cast<int>(size), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement& BindBlob(int i, const std::string& bytes) { return BindBlob(i, bytes.data(), bytes.size()); }
-  // Without a copy: `data` must stay unchanged until this Statement goes.
   Statement& BindBlobInPlace(int i, const void* data, size_t size) {
     if (s_ != nullptr) sqlite3_bind_blob(s_, i, size == 0 ? "" : data, static_cast<int>(size), SQLITE_STATIC);
     return *this;
@@ -66,6 +68,7 @@ class Statement {
 
  private:
   sqlite3_stmt* s_;
+  std::string fold_;
 };
 
 // BEGIN (IMMEDIATE for writers, so a writer never has to upgrade a read lock

@@ -60,6 +60,52 @@ TEST_F(RegistryApi, OpenFindsOnlyExistingKeys) {
   RegCloseKey(key);
 }
 
+// Paths are followed several names at a time; every depth must find its own
+// key, and a path that stops part-way must stop at the right key.
+TEST_F(RegistryApi, PathsOfEveryDepthFindTheirKey) {
+  constexpr int kDepth = 10;
+  std::vector<std::u16string> prefixes;  // "Software\\K1", "Software\\K1\\k2", ...
+  std::u16string path = u"Software";
+  for (int d = 1; d <= kDepth; ++d) {
+    path += (d % 2 ? u"\\K" : u"\\k") + std::u16string(1, static_cast<char16_t>(u'0' + d % 10));
+    prefixes.push_back(path);
+  }
+  RegCloseKey(MustCreate(HKEY_LOCAL_MACHINE, prefixes.back().c_str()));
+  for (int d = 1; d <= kDepth; ++d) {
+    HKEY key = MustCreate(HKEY_LOCAL_MACHINE, prefixes[d - 1].c_str());
+    ASSERT_EQ(SetDword(key, u"Depth", static_cast<DWORD>(d)), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  HKEY software = MustCreate(HKEY_LOCAL_MACHINE, u"Software", KEY_READ);
+  for (int d = 1; d <= kDepth; ++d) {
+    SCOPED_TRACE(d);
+    std::u16string upper = prefixes[d - 1];
+    for (char16_t& c : upper) c = (c == u'k') ? u'K' : (c == u'K' ? u'k' : c);
+    HKEY key = nullptr;
+    DWORD depth = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, upper.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetDword(key, u"Depth", &depth), ERROR_SUCCESS);
+    EXPECT_EQ(depth, static_cast<DWORD>(d));
+    RegCloseKey(key);
+    // The same key relative to an open key below the root.
+    ASSERT_EQ(RegOpenKeyEx(software, upper.c_str() + 9, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetDword(key, u"Depth", &depth), ERROR_SUCCESS);
+    EXPECT_EQ(depth, static_cast<DWORD>(d));
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, (upper + u"\\Missing\\Deeper").c_str(), 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    // Creating below it makes exactly the missing keys, under this key.
+    DWORD disposition = 0;
+    RegCloseKey(MustCreate(HKEY_LOCAL_MACHINE, (upper + u"\\New\\Leaf").c_str(), KEY_ALL_ACCESS, &disposition));
+    EXPECT_EQ(disposition, DWORD{REG_CREATED_NEW_KEY});
+    key = MustCreate(HKEY_LOCAL_MACHINE, (prefixes[d - 1] + u"\\New").c_str(), KEY_READ, &disposition);
+    EXPECT_EQ(disposition, DWORD{REG_OPENED_EXISTING_KEY});
+    EXPECT_EQ(SubKeyNames(key), std::vector<std::u16string>{u"Leaf"});
+    RegCloseKey(key);
+  }
+  RegCloseKey(software);
+}
+
 TEST_F(RegistryApi, MalformedPathsAreRefused) {
   HKEY key = nullptr;
   struct Case {
