@@ -21,12 +21,12 @@ char16_t FoldChar(char16_t c) {
 }
 
 std::string FoldKey(std::u16string_view name) {
-  std::string key;
-  key.reserve(name.size() * 2);
+  std::string key(name.size() * 2, '\0');
+  char* out = key.data();
   for (char16_t c : name) {
     char16_t f = FoldChar(c);
-    key.push_back(static_cast<char>(f >> 8));
-    key.push_back(static_cast<char>(f & 0xFF));
+    *out++ = static_cast<char>(f >> 8);
+    *out++ = static_cast<char>(f & 0xFF);
   }
   return key;
 }

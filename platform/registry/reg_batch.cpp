@@ -16,7 +16,7 @@ LONG RegStore::BeginBatch() {
   if (rc != ERROR_SUCCESS) return rc;
   if (readOnly_) return RefuseWrite();
   if (WriteRefusedForTest()) return RefuseForTest();
-  rc = Exec("BEGIN IMMEDIATE");
+  rc = Run("BEGIN IMMEDIATE");
   if (rc == ERROR_SUCCESS) inBatch_ = true;
   return rc;
 }
@@ -26,8 +26,8 @@ LONG RegStore::EndBatch(bool commit) {
   inBatch_ = false;
   // The store may have closed itself after damage: the transaction is gone then.
   if (db_ == nullptr || sqlite3_get_autocommit(db_) != 0) return commit ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
-  LONG rc = commit ? Exec("COMMIT") : ERROR_SUCCESS;
-  if (!commit || rc != ERROR_SUCCESS) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  LONG rc = commit ? Run("COMMIT") : ERROR_SUCCESS;
+  if (!commit || rc != ERROR_SUCCESS) RunQuietly("ROLLBACK");
   return rc;
 }
 

@@ -90,8 +90,8 @@ class RegStore {
   LONG GetValue(KeyId key, std::u16string_view name, StoredValue* value);
   LONG SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size);
   LONG DeleteValue(KeyId key, std::u16string_view name);
-  // The key and everything below it.
-  LONG DeleteTree(KeyId key);
+  // The key at the path below `parent` and everything below it.
+  LONG DeleteKey(KeyId parent, const std::vector<std::u16string>& names);
   // Subkeys in case-insensitive name order; values in the order they were first set.
   LONG SubKeyAt(KeyId key, DWORD index, StoredKey* sub);
   LONG ValueAt(KeyId key, DWORD index, StoredValue* value);
@@ -134,11 +134,25 @@ class RegStore {
   // Maps an SQLite result to a registry code; after damage the next call closes
   // the store and re-checks the file instead of working on it.
   LONG Fail(int rc);
+  // Parses and runs SQL text each time: for opening and setting up the store.
   LONG Exec(const char* sql);
+  // The statement of `sql` (a string literal: cached by its address), prepared
+  // once per connection; null when it cannot be prepared.
   sqlite3_stmt* Prepared(const char* sql);
-  LONG LookupIn(KeyId parent, const std::vector<std::u16string>& names, size_t count, KeyId* id,
-                size_t* found);
-  LONG Touch(KeyId key, int64_t now);
+  // Steps a statement without results through Prepared. Every call of the
+  // registry runs its transaction control this way instead of Exec's parse.
+  LONG Run(const char* sql);
+  // The same, for undoing after a failure: leaves Problem() to the failure.
+  void RunQuietly(const char* sql);
+  // Follows the path below `parent` as far as it exists: `found` names, the
+  // last of them `id` (`parent` itself when none). ERROR_KEY_DELETED when
+  // `parent` is gone. A path longer than a few names takes several statements
+  // and needs the caller's transaction.
+  LONG LookupIn(KeyId parent, const std::vector<std::u16string>& names, KeyId* id, size_t* found);
+  // Sets the key's last-write time; `existed` (if given) says whether the key was there.
+  LONG Touch(KeyId key, int64_t now, bool* existed = nullptr);
+  // Inside a write transaction: the key, everything below it, and its parent's last-write time.
+  LONG DeleteTree(KeyId key);
   void ReadTestHook();
 
   std::recursive_mutex mutex_;

@@ -24,6 +24,9 @@ constexpr uint32_t kApplicationId = 0x51524547;  // "QREG"
 constexpr int64_t kSchemaVersion = 1;
 // Writers hold the lock for microseconds; a long wait means a stuck process.
 constexpr int kBusyTimeoutMs = 10000;
+// Every use of the connection is under the store's own mutex, so SQLite's
+// per-connection locking would only repeat it.
+constexpr int kOpenFlags = SQLITE_OPEN_NOMUTEX;
 
 const char* const kSchema[] = {
     "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
@@ -219,7 +222,7 @@ LONG RegStore::OpenWritable(bool fresh) {
 }
 
 LONG RegStore::OpenWritableOnce(bool fresh) {
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
     Close();
@@ -246,7 +249,7 @@ LONG RegStore::OpenReadOnly() {
   readOnly_ = true;
   bool fixed = !LogHasCommits();
   int rc = sqlite3_open_v2(FileUri(path_, fixed ? "immutable=1" : "mode=ro").c_str(), &db_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     problem_ = "cannot open " + path_ + ": " + sqlite3_errstr(rc);
     Close();
@@ -284,7 +287,7 @@ LONG RegStore::OpenPlaceholder() {
 
 // No database and no right to create one: an empty registry that refuses writes.
 LONG RegStore::OpenEmptyReadOnly() {
-  int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
     Close();
     return ERROR_OUTOFMEMORY;
@@ -315,7 +318,7 @@ LONG RegStore::Initialise() {
     if ((rc = Exec(sql)) != ERROR_SUCCESS) return rc;
   for (const auto& root : kRootRows) {
     Statement insert(*this, "INSERT INTO keys(id, parent, name, fold, class, written) VALUES(?1, 0, ?2, ?3, '', 0)");
-    insert.Bind(1, root.id).BindText(2, root.name).BindBlob(3, FoldKey(root.name));
+    insert.Bind(1, root.id).BindTextInPlace(2, root.name).BindFold(3, root.name);
     int step = insert.Step();
     if (step != SQLITE_DONE) return Fail(step);
   }
@@ -408,22 +411,6 @@ LONG RegStore::Fail(int rc) {
       problem_ = path_ + ": " + detail;
       return ERROR_REGISTRY_IO_FAILED;
   }
-}
-
-LONG RegStore::Exec(const char* sql) {
-  if (db_ == nullptr) return ERROR_REGISTRY_IO_FAILED;
-  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-  return rc == SQLITE_OK ? ERROR_SUCCESS : Fail(rc);
-}
-
-sqlite3_stmt* RegStore::Prepared(const char* sql) {
-  for (auto& entry : statements_)
-    if (entry.first == sql) return entry.second;
-  sqlite3_stmt* s = nullptr;
-  if (db_ == nullptr || sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-    return nullptr;
-  statements_.emplace_back(sql, s);
-  return s;
 }
 
 }  // namespace winreg_detail

@@ -1,4 +1,9 @@
 // Key and value operations of the store, each one transaction.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
 #include "platform/base/systime.h"
 #include "platform/registry/key_names.h"
 #include "platform/registry/sqlite_util.h"
@@ -17,6 +22,29 @@ int64_t Now() {
 // A name that a caller's zero-terminated copy would cut short.
 bool HasZero(std::u16string_view name) { return name.find(u'\0') != std::u16string_view::npos; }
 
+constexpr size_t kWalkDepth = 4;
+
+// The SQL that follows up to kWalkDepth names below a key in one statement:
+// one row while the key exists, holding the id of each name found in turn
+// (NULL from the first name missing on).
+const char* WalkSql(size_t depth) {
+  static const std::array<std::string, kWalkDepth> kSql = [] {
+    std::array<std::string, kWalkDepth> all;
+    for (size_t d = 1; d <= kWalkDepth; ++d) {
+      std::string columns = "SELECT k0.id", joins = " FROM keys k0";
+      for (size_t i = 1; i <= d; ++i) {
+        std::string k = "k" + std::to_string(i);
+        columns += ", " + k + ".id";
+        joins += " LEFT JOIN keys " + k + " ON " + k + ".parent = k" + std::to_string(i - 1) + ".id AND " + k +
+                 ".fold = ?" + std::to_string(i + 1);
+      }
+      all[d - 1] = columns + joins + " WHERE k0.id = ?1";
+    }
+    return all;
+  }();
+  return kSql[depth - 1].c_str();
+}
+
 }  // namespace
 
 LONG RegStore::CheckKey(KeyId id) {
@@ -26,32 +54,44 @@ LONG RegStore::CheckKey(KeyId id) {
   return rc == SQLITE_DONE ? ERROR_KEY_DELETED : Fail(rc);
 }
 
-LONG RegStore::LookupIn(KeyId parent, const std::vector<std::u16string>& names, size_t count, KeyId* id,
-                        size_t* found) {
+LONG RegStore::LookupIn(KeyId parent, const std::vector<std::u16string>& names, KeyId* id, size_t* found) {
   *id = parent;
   *found = 0;
-  for (; *found < count; ++*found) {
-    Statement s(*this, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
-    int rc = s.Bind(1, *id).BindBlob(2, FoldKey(names[*found])).Step();
-    if (rc == SQLITE_DONE) break;
+  if (names.empty()) return CheckKey(parent);
+  while (true) {
+    size_t depth = std::min(kWalkDepth, names.size() - *found);
+    std::string folds[kWalkDepth];  // bound in place: they outlive the statement
+    Statement s(*this, WalkSql(depth));
+    s.Bind(1, *id);
+    for (size_t i = 0; i < depth; ++i) {
+      folds[i] = FoldKey(names[*found + i]);
+      s.BindBlobInPlace(static_cast<int>(i) + 2, folds[i].data(), folds[i].size());
+    }
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
     if (rc != SQLITE_ROW) return Fail(rc);
-    *id = s.Int(0);
+    size_t step = 0;
+    for (; step < depth && !s.IsNull(static_cast<int>(step) + 1); ++step) *id = s.Int(static_cast<int>(step) + 1);
+    *found += step;
+    if (step < depth || *found == names.size()) return ERROR_SUCCESS;
   }
+}
+
+LONG RegStore::Touch(KeyId key, int64_t now, bool* existed) {
+  Statement s(*this, "UPDATE keys SET written = ?2 WHERE id = ?1");
+  int rc = s.Bind(1, key).Bind(2, now).Step();
+  if (rc != SQLITE_DONE) return Fail(rc);
+  if (existed != nullptr) *existed = sqlite3_changes(db_) != 0;
   return ERROR_SUCCESS;
 }
 
-LONG RegStore::Touch(KeyId key, int64_t now) {
-  Statement s(*this, "UPDATE keys SET written = ?2 WHERE id = ?1");
-  int rc = s.Bind(1, key).Bind(2, now).Step();
-  return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc);
-}
-
 LONG RegStore::Lookup(KeyId parent, const std::vector<std::u16string>& names, KeyId* id) {
-  Transaction t(*this, Transaction::kRead);
-  if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(parent);
+  // A shorter path is one statement, which is a transaction by itself.
+  std::optional<Transaction> t;
+  if (names.size() > kWalkDepth && t.emplace(*this, Transaction::kRead).status() != ERROR_SUCCESS)
+    return t->status();
   size_t found = 0;
-  if (rc == ERROR_SUCCESS) rc = LookupIn(parent, names, names.size(), id, &found);
+  LONG rc = LookupIn(parent, names, id, &found);
   if (rc == ERROR_SUCCESS && found < names.size()) rc = ERROR_FILE_NOT_FOUND;
   return rc;
 }
@@ -64,18 +104,17 @@ LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, st
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(parent);
   size_t found = 0;
-  if (rc == ERROR_SUCCESS) rc = LookupIn(parent, names, names.size(), id, &found);
+  LONG rc = LookupIn(parent, names, id, &found);
   if (rc != ERROR_SUCCESS) return rc;
   if (found == names.size()) return t.Commit();
   int64_t now = Now();
   if ((rc = Touch(*id, now)) != ERROR_SUCCESS) return rc;
   for (size_t i = found; i < names.size(); ++i) {
     Statement s(*this, "INSERT INTO keys(parent, name, fold, class, written) VALUES(?1, ?2, ?3, ?4, ?5)");
-    s.Bind(1, *id).BindText(2, names[i]).BindBlob(3, FoldKey(names[i]));
+    s.Bind(1, *id).BindTextInPlace(2, names[i]).BindFold(3, names[i]);
     // Only the key asked for gets the class; keys made on the way have none.
-    s.BindText(4, i + 1 == names.size() ? className : std::u16string_view()).Bind(5, now);
+    s.BindTextInPlace(4, i + 1 == names.size() ? className : std::u16string_view()).Bind(5, now);
     int step = s.Step();
     if (step != SQLITE_DONE) return Fail(step);
     *id = sqlite3_last_insert_rowid(db_);
@@ -85,15 +124,16 @@ LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, st
   return rc;
 }
 
+// One statement, so one transaction of its own: no row when the key is gone,
+// a row without a value when the value is missing.
 LONG RegStore::GetValue(KeyId key, std::u16string_view name, StoredValue* value) {
-  Transaction t(*this, Transaction::kRead);
-  if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(key);
-  if (rc != ERROR_SUCCESS) return rc;
-  Statement s(*this, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
-  int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
-  if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  Statement s(*this,
+              "SELECT vals.name, vals.type, vals.data FROM keys LEFT JOIN vals ON vals.key = keys.id AND vals.fold = ?2"
+              " WHERE keys.id = ?1");
+  int step = s.Bind(1, key).BindFold(2, name).Step();
+  if (step == SQLITE_DONE) return ERROR_KEY_DELETED;
   if (step != SQLITE_ROW) return Fail(step);
+  if (s.IsNull(1)) return ERROR_FILE_NOT_FOUND;
   value->name = s.Text(0);
   value->type = static_cast<DWORD>(s.Int(1));
   value->data = s.Blob(2);
@@ -105,18 +145,24 @@ LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const B
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(key);
+  // Marking the key written first also tells whether it still exists.
+  bool existed = false;
+  LONG rc = Touch(key, Now(), &existed);
   if (rc != ERROR_SUCCESS) return rc;
+  if (!existed) return ERROR_KEY_DELETED;
   {
     // A rewritten value keeps its name's case and its place in the enumeration.
-    Statement s(*this,
-                "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-    s.Bind(1, key).BindText(2, name).BindBlob(3, FoldKey(name)).Bind(4, type).BindBlob(5, data, size);
-    int step = s.Step();
+    // Updated in place, it also leaves the id counter of AUTOINCREMENT alone,
+    // which an insert would write (a page more in the log) even on conflict.
+    Statement s(*this, "UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND fold = ?2");
+    int step = s.Bind(1, key).BindFold(2, name).Bind(3, type).BindBlobInPlace(4, data, size).Step();
     if (step != SQLITE_DONE) return Fail(step);
+    if (sqlite3_changes(db_) != 0) return t.Commit();
   }
-  if ((rc = Touch(key, Now())) != ERROR_SUCCESS) return rc;
+  Statement s(*this, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+  s.Bind(1, key).BindTextInPlace(2, name).BindFold(3, name).Bind(4, type).BindBlobInPlace(5, data, size);
+  int step = s.Step();
+  if (step != SQLITE_DONE) return Fail(step);
   return t.Commit();
 }
 
@@ -124,22 +170,37 @@ LONG RegStore::DeleteValue(KeyId key, std::u16string_view name) {
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
-  LONG rc = CheckKey(key);
+  // The mark is undone with the rest when there is no such value.
+  bool existed = false;
+  LONG rc = Touch(key, Now(), &existed);
   if (rc != ERROR_SUCCESS) return rc;
-  {
-    Statement s(*this, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-    int step = s.Bind(1, key).BindBlob(2, FoldKey(name)).Step();
-    if (step != SQLITE_DONE) return Fail(step);
-    if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
-  }
-  if ((rc = Touch(key, Now())) != ERROR_SUCCESS) return rc;
+  if (!existed) return ERROR_KEY_DELETED;
+  Statement s(*this, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+  int step = s.Bind(1, key).BindFold(2, name).Step();
+  if (step != SQLITE_DONE) return Fail(step);
+  if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
   return t.Commit();
 }
 
-LONG RegStore::DeleteTree(KeyId key) {
-  if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
+LONG RegStore::DeleteKey(KeyId parent, const std::vector<std::u16string>& names) {
+  // The stand-in for a missing file makes the file only for a key it holds.
+  if (placeholder_) {
+    KeyId id = 0;
+    if (LONG rc = Lookup(parent, names, &id); rc != ERROR_SUCCESS) return rc;
+    if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
+  }
   Transaction t(*this, Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
+  KeyId key = 0;
+  size_t found = 0;
+  LONG rc = LookupIn(parent, names, &key, &found);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (found < names.size()) return ERROR_FILE_NOT_FOUND;
+  rc = DeleteTree(key);
+  return rc == ERROR_SUCCESS ? t.Commit() : rc;
+}
+
+LONG RegStore::DeleteTree(KeyId key) {
   KeyId parent = 0;
   {
     Statement s(*this, "SELECT parent FROM keys WHERE id = ?1");
@@ -159,8 +220,7 @@ LONG RegStore::DeleteTree(KeyId key) {
     int step = s.Bind(1, key).Step();
     if (step != SQLITE_DONE) return Fail(step);
   }
-  LONG rc = Touch(parent, Now());
-  return rc == ERROR_SUCCESS ? t.Commit() : rc;
+  return Touch(parent, Now());
 }
 
 LONG RegStore::SubKeyAt(KeyId key, DWORD index, StoredKey* sub) {
@@ -229,26 +289,25 @@ LONG RegStore::Summary(KeyId key, KeySummary* summary) {
   return ERROR_SUCCESS;
 }
 
-// One commit with a synced log: the log holds every earlier commit of every
-// process (or a checkpoint already synced them into the file), so this single
-// sync makes all of them durable.
+// One sync of the log: it holds every commit of every process since the last
+// checkpoint, and a checkpoint syncs the file before the log starts over, so
+// this makes all of them durable. Nothing is written for it. The read makes
+// sure this connection has the log open.
 LONG RegStore::Flush() {
   if (readOnly_ || placeholder_) return ERROR_SUCCESS;
-  LONG rc = Exec("PRAGMA synchronous=FULL");
+  Transaction t(*this, Transaction::kRead);
+  if (t.status() != ERROR_SUCCESS) return t.status();
+  LONG rc = CheckKey(kLocalMachineId);
   if (rc != ERROR_SUCCESS) return rc;
-  {
-    Transaction t(*this, Transaction::kWrite);
-    rc = t.status();
-    if (rc == ERROR_SUCCESS) {
-      Statement s(*this, "INSERT INTO meta(name, value) VALUES('flushes', 1)"
-                         " ON CONFLICT(name) DO UPDATE SET value = value + 1");
-      int step = s.Step();
-      rc = step == SQLITE_DONE ? ERROR_SUCCESS : Fail(step);
-    }
-    if (rc == ERROR_SUCCESS) rc = t.Commit();
-  }
-  LONG back = Exec("PRAGMA synchronous=NORMAL");
-  return rc != ERROR_SUCCESS ? rc : back;
+  sqlite3_file* log = nullptr;
+  int step = sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+  if (step != SQLITE_OK) return Fail(step);
+  // Not in write-ahead-log mode: commits were synced as they were made.
+  if (log == nullptr || log->pMethods == nullptr) return ERROR_SUCCESS;
+  step = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+  if (step == SQLITE_OK) return ERROR_SUCCESS;
+  problem_ = path_ + "-wal could not be synced: " + sqlite3_errstr(step);
+  return step == SQLITE_FULL ? ERROR_DISK_FULL : ERROR_REGISTRY_IO_FAILED;
 }
 
 }  // namespace winreg_detail

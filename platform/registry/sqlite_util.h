@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/key_names.h"
 #include "platform/registry/reg_store.h"
 
 namespace winreg_detail {
 
 // One use of a cached prepared statement; reset and unbound when it goes.
+// The *InPlace bindings do not copy: what they bind must stay unchanged until
+// the Statement goes (a caller's name or data for the length of one call).
 class Statement {
  public:
   Statement(RegStore& store, const char* sql) : s_(store.Prepared(sql)) {}
@@ -30,23 +33,28 @@ class Statement {
     if (s_ != nullptr) sqlite3_bind_int64(s_, i, v);
     return *this;
   }
-  Statement& BindText(int i, std::u16string_view text) {
+  Statement& BindTextInPlace(int i, std::u16string_view text) {
     if (s_ != nullptr)
       sqlite3_bind_text16(s_, i, text.empty() ? u"" : text.data(), static_cast<int>(text.size() * 2),
-                        SQLITE_TRANSIENT);
+                        SQLITE_STATIC);
     return *this;
+  }
+  // The comparison key of a name (FoldKey), kept by the Statement itself; one per statement.
+  Statement& BindFold(int i, std::u16string_view name) {
+    fold_ = FoldKey(name);
+    return BindBlobInPlace(i, fold_.data(), fold_.size());
   }
   // An empty blob must still be a blob, not NULL.
-  Statement& BindBlob(int i, const void* data, size_t size) {
-    if (s_ != nullptr) sqlite3_bind_blob(s_, i, size == 0 ? "" : data, static_cast<int>(size), SQLITE_TRANSIENT);
+  Statement& BindBlobInPlace(int i, const void* data, size_t size) {
+    if (s_ != nullptr) sqlite3_bind_blob(s_, i, size == 0 ? "" : data, static_cast<int>(size), SQLITE_STATIC);
     return *this;
   }
-  Statement& BindBlob(int i, const std::string& bytes) { return BindBlob(i, bytes.data(), bytes.size()); }
 
   // SQLITE_ROW, SQLITE_DONE or an error.
   int Step() { return s_ != nullptr ? sqlite3_step(s_) : SQLITE_ERROR; }
 
   int64_t Int(int col) const { return sqlite3_column_int64(s_, col); }
+  bool IsNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
   std::u16string Text(int col) const {
     const void* p = sqlite3_column_text16(s_, col);
     int bytes = sqlite3_column_bytes16(s_, col);
@@ -60,12 +68,14 @@ class Statement {
 
  private:
   sqlite3_stmt* s_;
+  std::string fold_;
 };
 
 // BEGIN (IMMEDIATE for writers, so a writer never has to upgrade a read lock
 // and fail); rolled back unless committed. Inside a batch (RegStore::BeginBatch)
 // it is a savepoint of the batch's transaction instead: a failed operation
-// undoes only itself, and nothing is durable before the batch commits.
+// undoes only itself, and nothing is durable before the batch commits. All of
+// it runs as statements prepared once per connection.
 class Transaction {
  public:
   enum Kind { kRead, kWrite };
@@ -73,20 +83,25 @@ class Transaction {
     if (kind == kWrite && store.WriteRefusedForTest()) {
       rc_ = store.RefuseForTest();
     } else {
-      rc_ = store.Exec(nested_ ? "SAVEPOINT op" : kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+      rc_ = store.Run(nested_ ? "SAVEPOINT op" : kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     open_ = rc_ == 0;
   }
   ~Transaction() {
-    if (!open_ || store_.db_ == nullptr) return;
-    sqlite3_exec(store_.db_, nested_ ? "ROLLBACK TO op; RELEASE op" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!open_) return;
+    if (nested_) {
+      store_.RunQuietly("ROLLBACK TO op");
+      store_.RunQuietly("RELEASE op");
+    } else {
+      store_.RunQuietly("ROLLBACK");
+    }
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   LONG status() const { return rc_; }
   LONG Commit() {
-    LONG rc = store_.Exec(nested_ ? "RELEASE op" : "COMMIT");
+    LONG rc = store_.Run(nested_ ? "RELEASE op" : "COMMIT");
     if (rc == 0) open_ = false;
     return rc;
   }

@@ -81,9 +81,7 @@ LONG RegDeleteKey(HKEY key, LPCWSTR subKey) {
   LONG rc = SplitKeyPath(subKey, &names);
   if (rc != ERROR_SUCCESS) return rc;
   if (names.empty() && IsRootKey(key)) return ERROR_ACCESS_DENIED;
-  KeyId id = 0;
-  rc = call.store.Lookup(call.open.id, names, &id);
-  return rc == ERROR_SUCCESS ? call.store.DeleteTree(id) : rc;
+  return call.store.DeleteKey(call.open.id, names);
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD /*reserved*/,

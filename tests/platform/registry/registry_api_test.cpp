@@ -60,6 +60,52 @@ TEST_F(RegistryApi, OpenFindsOnlyExistingKeys) {
   RegCloseKey(key);
 }
 
+// Paths are followed several names at a time; every depth must find its own
+// key, and a path that stops part-way must stop at the right key.
+TEST_F(RegistryApi, PathsOfEveryDepthFindTheirKey) {
+  constexpr int kDepth = 10;
+  std::vector<std::u16string> prefixes;  // "Software\\K1", "Software\\K1\\k2", ...
+  std::u16string path = u"Software";
+  for (int d = 1; d <= kDepth; ++d) {
+    path += (d % 2 ? u"\\K" : u"\\k") + std::u16string(1, static_cast<char16_t>(u'0' + d % 10));
+    prefixes.push_back(path);
+  }
+  RegCloseKey(MustCreate(HKEY_LOCAL_MACHINE, prefixes.back().c_str()));
+  for (int d = 1; d <= kDepth; ++d) {
+    HKEY key = MustCreate(HKEY_LOCAL_MACHINE, prefixes[d - 1].c_str());
+    ASSERT_EQ(SetDword(key, u"Depth", static_cast<DWORD>(d)), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  HKEY software = MustCreate(HKEY_LOCAL_MACHINE, u"Software", KEY_READ);
+  for (int d = 1; d <= kDepth; ++d) {
+    SCOPED_TRACE(d);
+    std::u16string upper = prefixes[d - 1];
+    for (char16_t& c : upper) c = (c == u'k') ? u'K' : (c == u'K' ? u'k' : c);
+    HKEY key = nullptr;
+    DWORD depth = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, upper.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetDword(key, u"Depth", &depth), ERROR_SUCCESS);
+    EXPECT_EQ(depth, static_cast<DWORD>(d));
+    RegCloseKey(key);
+    // The same key relative to an open key below the root.
+    ASSERT_EQ(RegOpenKeyEx(software, upper.c_str() + 9, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetDword(key, u"Depth", &depth), ERROR_SUCCESS);
+    EXPECT_EQ(depth, static_cast<DWORD>(d));
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, (upper + u"\\Missing\\Deeper").c_str(), 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    // Creating below it makes exactly the missing keys, under this key.
+    DWORD disposition = 0;
+    RegCloseKey(MustCreate(HKEY_LOCAL_MACHINE, (upper + u"\\New\\Leaf").c_str(), KEY_ALL_ACCESS, &disposition));
+    EXPECT_EQ(disposition, DWORD{REG_CREATED_NEW_KEY});
+    key = MustCreate(HKEY_LOCAL_MACHINE, (prefixes[d - 1] + u"\\New").c_str(), KEY_READ, &disposition);
+    EXPECT_EQ(disposition, DWORD{REG_OPENED_EXISTING_KEY});
+    EXPECT_EQ(SubKeyNames(key), std::vector<std::u16string>{u"Leaf"});
+    RegCloseKey(key);
+  }
+  RegCloseKey(software);
+}
+
 TEST_F(RegistryApi, MalformedPathsAreRefused) {
   HKEY key = nullptr;
   struct Case {
@@ -113,6 +159,7 @@ TEST_F(RegistryApi, ABatchReachesTheStoreWholeOrNotAtAll) {
     ASSERT_EQ(batch.status(), ERROR_SUCCESS);
     EXPECT_EQ(SetDword(key, u"A", 1), ERROR_SUCCESS);
     RegCloseKey(MustCreate(key, u"Sub"));
+    EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);  // syncs what is committed; the batch goes on
     EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
   }
   DWORD v = 0;
@@ -421,6 +468,10 @@ TEST_F(RegistryApi, DeleteKeyTakesTheTreeAndStaleHandlesSayDeleted) {
   EXPECT_EQ(GetDword(deep, u"V", &v), ERROR_KEY_DELETED);
   EXPECT_EQ(SetDword(deep, u"V", 2), ERROR_KEY_DELETED);
   EXPECT_EQ(RegCreateKeyEx(deep, u"C", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegOpenKeyEx(deep, u"", 0, KEY_READ, &out), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegOpenKeyEx(deep, u"C", 0, KEY_READ, &out), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteValue(deep, u"V"), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteKey(deep, u"C"), ERROR_KEY_DELETED);
   // Re-creating the same path does not revive the old handle.
   RegCloseKey(MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Tree\\A\\B"));
   EXPECT_EQ(SetDword(deep, u"V", 3), ERROR_KEY_DELETED);
@@ -438,7 +489,17 @@ TEST_F(RegistryApi, DeleteValueOfMissingValueOrKey) {
   EXPECT_EQ(RegDeleteValue(key, u"Nope"), ERROR_FILE_NOT_FOUND);
   ASSERT_EQ(SetDword(key, u"Yes", 1), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValue(key, u"YES"), ERROR_SUCCESS);
+  // A delete that finds nothing leaves the key as it was, its last-write time included.
+  FILETIME before{}, after{};
+  auto written = [key](FILETIME* time) {
+    return RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, time);
+  };
+  ASSERT_EQ(written(&before), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValue(key, u"Yes"), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(written(&after), ERROR_SUCCESS);
+  EXPECT_EQ(before.dwHighDateTime, after.dwHighDateTime);
+  EXPECT_EQ(before.dwLowDateTime, after.dwLowDateTime);
   RegCloseKey(key);
 }
 
