@@ -1,18 +1,25 @@
 // Surface: the picture GDI draws into and a display composes from.
 //
 // Each pixel carries its colour plus what a character-cell display needs to
-// show the picture faithfully: a character anchored at that pixel (the top-left
-// corner of a 6 x 13 text cell) with its text colour, and line marks left by
-// edge and frame drawing. A pixel display uses the colours only; a terminal
-// maps every 6 x 13 block to one cell (its anchored character, else a line
-// character from the marks, else the block's colour).
+// show the picture faithfully: line marks left by edge and frame drawing, and
+// whether a character is anchored at that pixel (the top-left corner of a
+// 6 x 13 text cell). A pixel is 4 bytes: the colour in COLORREF order in the
+// low 24 bits, the marks above it. The anchored characters themselves, with
+// their text colours, are few (one per drawn character, not per pixel) and
+// live beside the pixels, keyed by position.
+//
+// A pixel display uses the colours only; a terminal maps every 6 x 13 block
+// to one cell (its anchored character, else a line character from the marks,
+// else the block's colour).
 //
 // Threads: the window's thread paints, the display server composes. Writers
 // and readers hold `mutex` for the duration of one drawing call or one copy.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/wintypes.h"
@@ -24,11 +31,10 @@ enum LineMark : uint8_t {
   kLineVertical = 2,
 };
 
-struct Pixel {
-  COLORREF color = 0;
+// A character anchored at a pixel.
+struct Glyph {
+  char16_t ch = 0;  // 0 for none
   COLORREF textColor = 0;
-  char16_t ch = 0;   // character anchored here, 0 for none
-  uint8_t lines = 0;  // LineMark bits
 };
 
 class Surface {
@@ -38,12 +44,24 @@ class Surface {
   int height() const { return height_; }
   // Resizing keeps the overlapping part of the picture.
   void Resize(int width, int height, COLORREF fill);
-
-  Pixel& at(int x, int y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-  const Pixel& at(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
+  // Reads; (x, y) must lie inside.
+  COLORREF Color(int x, int y) const { return pixels_[Index(x, y)] & kColorBits; }
+  uint8_t Lines(int x, int y) const { return static_cast<uint8_t>((pixels_[Index(x, y)] >> kLineShift) & 3); }
+  Glyph GlyphAt(int x, int y) const;
+
+  // Writes; (x, y) must lie inside. Each wipes the character anchored there.
+  void Paint(int x, int y, COLORREF color, uint8_t lines = 0) { pixels_[Index(x, y)] = Pack(color, lines); }
+  // Wipes the character and the line marks, keeping the colour.
+  void ClearMarks(int x, int y) { pixels_[Index(x, y)] &= kColorBits; }
+  // Fills a rectangle (clipped to the surface) with a plain colour.
+  void Fill(int left, int top, int right, int bottom, COLORREF color);
+  // Anchors a character at (x, y), which keeps its colour and marks.
+  void PutGlyph(int x, int y, Glyph glyph);
+
   // Copies `source`'s rectangle (sx, sy, w, h) to (x, y), clipped to both.
+  // `source` must be another surface.
   void CopyFrom(const Surface& source, int sx, int sy, int w, int h, int x, int y);
 
   // Counts drawing operations; the display server compares it to see changes.
@@ -53,9 +71,25 @@ class Surface {
   mutable std::recursive_mutex mutex;
 
  private:
+  static constexpr uint32_t kColorBits = 0x00FFFFFF;
+  static constexpr int kLineShift = 24;
+  static constexpr uint32_t kGlyphBit = 1u << 26;
+
+  static uint32_t Pack(COLORREF color, uint8_t lines) {
+    return (color & kColorBits) | (static_cast<uint32_t>(lines & 3) << kLineShift);
+  }
+  size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+  // Drops characters whose pixel was painted over since they were put.
+  void ForgetWipedGlyphs();
+
   int width_;
   int height_;
-  std::vector<Pixel> pixels_;
+  std::vector<uint32_t> pixels_;
+  // Characters by pixel index. An entry counts only while its pixel has
+  // kGlyphBit: painting clears the bit alone, and wiped entries are dropped
+  // in bulk once they could outnumber the live ones.
+  std::unordered_map<uint32_t, Glyph> glyphs_;
+  size_t glyphSweepAt_ = 256;
   uint64_t generation_ = 0;
 };
 
