@@ -32,7 +32,10 @@ void Surface::Resize(int width, int height, COLORREF fill) {
 
 Glyph Surface::GlyphAt(int x, int y) const {
   size_t index = Index(x, y);
-  if (!(pixels_[index] & kGlyphBit)) return Glyph{};
+  return (pixels_[index] & kGlyphBit) ? GlyphOf(index) : Glyph{};
+}
+
+Glyph Surface::GlyphOf(size_t index) const {
   auto it = glyphs_.find(static_cast<uint32_t>(index));
   return it != glyphs_.end() ? it->second : Glyph{};
 }

@@ -50,6 +50,19 @@ class Surface {
   COLORREF Color(int x, int y) const { return pixels_[Index(x, y)] & kColorBits; }
   uint8_t Lines(int x, int y) const { return static_cast<uint8_t>((pixels_[Index(x, y)] >> kLineShift) & 3); }
   Glyph GlyphAt(int x, int y) const;
+  // All of one pixel at once, for readers that take every pixel.
+  struct Sample {
+    COLORREF color;
+    uint8_t lines;
+    Glyph glyph;
+  };
+  Sample SampleAt(int x, int y) const {
+    const size_t index = Index(x, y);
+    const uint32_t p = pixels_[index];
+    Sample out{p & kColorBits, static_cast<uint8_t>((p >> kLineShift) & 3), Glyph{}};
+    if (p & kGlyphBit) out.glyph = GlyphOf(index);
+    return out;
+  }
 
   // Writes; (x, y) must lie inside. Each wipes the character anchored there.
   void Paint(int x, int y, COLORREF color, uint8_t lines = 0) { pixels_[Index(x, y)] = Pack(color, lines); }
@@ -79,6 +92,7 @@ class Surface {
     return (color & kColorBits) | (static_cast<uint32_t>(lines & 3) << kLineShift);
   }
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+  Glyph GlyphOf(size_t index) const;
   // Drops characters whose pixel was painted over since they were put.
   void ForgetWipedGlyphs();
 

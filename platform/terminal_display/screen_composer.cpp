@@ -98,9 +98,13 @@ CellScreen ComposeWindowAlone(const display_link::TopLevelView& window) {
   m.originX = window.rect.left;
   m.originY = window.rect.top;
   CellScreen cells;
-  if (window.surface == nullptr) return cells;
-  std::lock_guard<std::recursive_mutex> lock(window.surface->mutex);
-  const gdi::Surface& s = *window.surface;
+  // A window never painted shows the plain face it would start with.
+  gdi::SurfacePtr surface = window.surface;
+  if (surface == nullptr)
+    surface = std::make_shared<gdi::Surface>(window.rect.right - window.rect.left, window.rect.bottom - window.rect.top,
+                                             GetSysColor(COLOR_BTNFACE));
+  std::lock_guard<std::recursive_mutex> lock(surface->mutex);
+  const gdi::Surface& s = *surface;
   cells.Resize(m.scale.ColumnsFor(s.width()), m.scale.RowsFor(s.height()));
   ComposePicture(SurfacePicture(s), window.rect.left, window.rect.top, m, cells);
   return cells;

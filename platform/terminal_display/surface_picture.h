@@ -21,14 +21,13 @@ class SurfacePicture : public Picture {
 
   // Surface pixel (x, y), which must lie inside it.
   static PicturePixel Read(const gdi::Surface& surface, int x, int y) {
+    const gdi::Surface::Sample p = surface.SampleAt(x, y);
     PicturePixel out;
-    out.color = ToRgb(surface.Color(x, y));
-    uint8_t lines = surface.Lines(x, y);
-    out.lines = (lines & gdi::kLineHorizontal ? kPictureLineHorizontal : 0) |
-                (lines & gdi::kLineVertical ? kPictureLineVertical : 0);
-    gdi::Glyph glyph = surface.GlyphAt(x, y);
-    out.ch = glyph.ch;
-    if (glyph.ch != 0) out.textColor = ToRgb(glyph.textColor);
+    out.color = ToRgb(p.color);
+    out.lines = (p.lines & gdi::kLineHorizontal ? kPictureLineHorizontal : 0) |
+                (p.lines & gdi::kLineVertical ? kPictureLineVertical : 0);
+    out.ch = p.glyph.ch;
+    if (p.glyph.ch != 0) out.textColor = ToRgb(p.glyph.textColor);
     return out;
   }
 
