@@ -81,6 +81,43 @@ TEST(Surface, ResizeAndCopyCarryCharactersWithTheirPixels) {
   EXPECT_EQ(target.Color(3, 3), RGB(255, 255, 255));
 }
 
+TEST(Surface, APictureOfManyColoursKeepsEveryPixelWhenItsPixelsWiden) {
+  // One-byte pixels hold 32 colours; the 33rd turns them to 4 bytes.
+  Surface s(40, 3, kFace);
+  s.PutGlyph(0, 2, Glyph{u'g', RGB(9, 9, 9)});
+  s.Paint(1, 2, RGB(1, 1, 1), gdi::kLineVertical);
+  for (int x = 0; x < 40; ++x) {
+    EXPECT_EQ(s.wide(), x >= 31) << "x=" << x;  // the face is the first colour
+    s.Paint(x, 0, RGB(x, 100, 200), gdi::kLineHorizontal);
+  }
+  s.Fill(0, 1, 40, 2, RGB(7, 7, 7));
+  s.Resize(41, 3, RGB(8, 8, 8));
+  for (int x = 0; x < 40; ++x) {
+    SCOPED_TRACE(testing::Message() << "x=" << x);
+    EXPECT_EQ(s.Color(x, 0), RGB(x, 100, 200));
+    EXPECT_EQ(s.Lines(x, 0), gdi::kLineHorizontal);
+    EXPECT_EQ(s.Color(x, 1), RGB(7, 7, 7));
+  }
+  EXPECT_EQ(s.Color(40, 0), RGB(8, 8, 8));
+  EXPECT_EQ(s.GlyphAt(0, 2).ch, u'g');
+  EXPECT_EQ(s.GlyphAt(0, 2).textColor, RGB(9, 9, 9));
+  EXPECT_EQ(s.Color(0, 2), kFace);
+  EXPECT_EQ(s.Lines(1, 2), gdi::kLineVertical);
+  EXPECT_EQ(s.Color(1, 2), RGB(1, 1, 1));
+
+  // Copies between the two kinds carry colours, marks and characters.
+  Surface narrow(4, 4, kFace);
+  narrow.CopyFrom(s, 0, 0, 2, 3, 0, 0);
+  EXPECT_TRUE(narrow.wide() == false);
+  EXPECT_EQ(narrow.Color(1, 0), RGB(1, 100, 200));
+  EXPECT_EQ(narrow.GlyphAt(0, 2).ch, u'g');
+  EXPECT_EQ(narrow.Lines(1, 2), gdi::kLineVertical);
+  s.Fill(0, 0, 41, 3, kFace);
+  s.CopyFrom(narrow, 0, 0, 4, 4, 10, 0);
+  EXPECT_EQ(s.GlyphAt(10, 2).ch, u'g');
+  EXPECT_EQ(s.Color(11, 0), RGB(1, 100, 200));
+}
+
 TEST(Surface, AnOverlappingBlitWithinOneBitmapCopiesTheOldPixels) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 2);
