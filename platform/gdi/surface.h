@@ -3,8 +3,8 @@
 // Each pixel carries its colour plus what a character-cell display needs to
 // show the picture faithfully: line marks left by edge and frame drawing, and
 // whether a character is anchored at that pixel (the top-left corner of a
-// 6 x 13 text cell). A pixel is 4 bytes: the colour in COLORREF order in the
-// low 24 bits, the marks above it. The anchored characters themselves, with
+// 6 x 13 text cell). A full pixel is 4 bytes: the colour in COLORREF order in
+// the low 24 bits, the marks above it. The anchored characters themselves, with
 // their text colours, are few (one per drawn character, not per pixel) and
 // live beside the pixels, keyed by position.
 //
@@ -19,6 +19,8 @@
 //
 // Threads: the window's thread paints, the display server composes. Writers
 // and readers hold `mutex` for the duration of one drawing call or one copy.
+// Drawing holds one surface's mutex at a time; the display server may hold
+// those of every shown window at once (bottom-most first) while it reads.
 #pragma once
 
 #include <cstdint>
