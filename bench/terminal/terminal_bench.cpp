@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/controls/commctrl.h"
+#include "platform/display/desktop.h"
 #include "platform/terminal/screen_fit.h"
 #include "platform/terminal_display/terminal_display.h"
 #include "platform/windows/display_link.h"
@@ -16,25 +17,21 @@ INT_PTR Proc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIAL
 // The screen the display server composes for the open dialog, on a terminal
 // of `columns` x `rows`.
 struct DialogScreen {
-  gdi::Surface screen;
   display::Frame frame;
 
-  DialogScreen(int columns, int rows) : screen(WidestPixelsFor(columns), rows * kCellPixelHeight, 0) {
+  DialogScreen(int columns, int rows) {
     static ResourceSet set;
     std::string error;
     if (set.dialogs.empty() &&
         !LoadResourceScript(std::string(QUINTARA_SOURCE_DIR) + "/resources/kalVNCCfg.rc", &set, &error))
       abort();
     RegisterStandardControls();
-    display_link::SetScreenSize(SIZE{screen.width(), screen.height()});
+    display_link::SetScreenSize(SIZE{WidestPixelsFor(columns), rows * kCellPixelHeight});
     HWND dialog = CreateDialogIndirectParam(nullptr, &set.dialogs[30005], nullptr, &Proc, 0);
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    for (const auto& view : display_link::SnapshotTopLevel()) {
-      screen.CopyFrom(*view.surface, 0, 0, view.surface->width(), view.surface->height(), view.rect.left,
-                      view.rect.top);
-      frame.windows.push_back(display::FrameWindow{view.hwnd, view.rect, view.active});
-    }
+    // The surfaces outlive the window: the frame shares them.
+    frame = display::SnapshotFrame();
     DestroyWindow(dialog);
   }
 };
@@ -43,7 +40,7 @@ void BM_ComposeDialogIntoCells(benchmark::State& state) {
   int columns = static_cast<int>(state.range(0));
   DialogScreen dialog(columns, 24);
   display::TerminalDisplay terminal;
-  for (auto _ : state) benchmark::DoNotOptimize(terminal.Compose(dialog.screen, dialog.frame, columns, 24).at(0, 0));
+  for (auto _ : state) benchmark::DoNotOptimize(terminal.Compose(dialog.frame, columns, 24).at(0, 0));
 }
 BENCHMARK(BM_ComposeDialogIntoCells)->Arg(86)->Arg(80)->Unit(benchmark::kMicrosecond);
 

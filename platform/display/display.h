@@ -2,9 +2,13 @@
 // comes from. The window system knows nothing of displays; the display server
 // (display_server.h) sits between them:
 //
-//   windows/controls --paint--> per-window surfaces --compose--> screen surface
-//        ^                                                          |
-//        +---- messages <---- input routing <---- InputSink <---- Display
+//   windows/controls --paint--> per-window surfaces --frame--> Display
+//        ^                                                        |
+//        +---- messages <---- input routing <---- InputSink <-----+
+//
+// A frame hands the display the windows' own pictures: a display reads them
+// in place (a terminal straight into cells) instead of through a copy of the
+// whole screen.
 //
 // A display implementation provides everything in `Display`; all of its
 // operations except Wake() run on the display server thread.
@@ -43,19 +47,19 @@ class InputSink {
   virtual void Redraw() = 0;
 };
 
-// One visible top-level window of the composed frame, bottom-most first.
+// One visible top-level window of a frame.
 struct FrameWindow {
   HWND hwnd;
-  RECT rect;  // screen pixels
+  RECT rect;  // screen pixels, also where it reaches past the screen
   bool active;
+  // Its picture, the size of `rect`; null while it was never painted, which
+  // shows as the plain button face of a new window. Read under its mutex.
+  gdi::SurfacePtr surface;
 };
 
 struct Frame {
-  std::vector<FrameWindow> windows;
+  std::vector<FrameWindow> windows;  // bottom-most first
   bool waitCursor = false;
-  // The screen pixel shown by the composed surface's top-left pixel: the
-  // surface reaches past the screen where a window does.
-  POINT origin{0, 0};
 };
 
 class Display {
@@ -69,9 +73,10 @@ class Display {
   virtual SIZE ScreenSize() const = 0;
   // False for a display that shows nothing: composition is then skipped.
   virtual bool WantsFrames() const = 0;
-  // The whole composed screen after something changed. `screen` holds each
-  // pixel's colour, anchored characters and line marks (gdi/surface.h).
-  virtual void Present(const gdi::Surface& screen, const Frame& frame) = 0;
+  // The whole screen after something changed: the windows, each with its
+  // picture of colours, anchored characters and line marks (gdi/surface.h),
+  // over the desktop.
+  virtual void Present(const Frame& frame) = 0;
   // Waits up to `timeoutMs` for input, feeding what arrives to the sink, and
   // returns early when Wake() is called.
   virtual void WaitForInput(int timeoutMs) = 0;

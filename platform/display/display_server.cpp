@@ -93,11 +93,7 @@ class Server : public display_link::Listener, public InputSink {
     started_.notify_all();
   }
 
-  void Compose() {
-    Frame frame;
-    ComposeDesktop(display_->ScreenSize(), screen_, &frame);
-    display_->Present(*screen_, frame);
-  }
+  void Compose() { display_->Present(SnapshotFrame()); }
 
   std::unique_ptr<Display> display_;
   std::mutex mutex_;
@@ -106,7 +102,6 @@ class Server : public display_link::Listener, public InputSink {
   std::string openError_;
   std::atomic<bool> dirty_{true};
   std::atomic<bool> bell_{false};
-  std::unique_ptr<gdi::Surface> screen_;
 };
 
 std::mutex g_mutex;

@@ -17,7 +17,7 @@ class HeadlessDisplay : public Display {
   bool Open(InputSink* input, std::string* error) override;
   SIZE ScreenSize() const override { return SIZE{640, 480}; }
   bool WantsFrames() const override { return false; }
-  void Present(const gdi::Surface&, const Frame&) override {}
+  void Present(const Frame&) override {}
   void WaitForInput(int timeoutMs) override;
   void Wake() override;
   void Close() override {}

@@ -33,10 +33,7 @@ void Line(DC& dc, int x0, int y0, int x1, int y1, COLORREF color, uint8_t mark) 
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       if (x < dc.clip.left || x >= dc.clip.right || y < dc.clip.top || y >= dc.clip.bottom) continue;
-      Pixel& p = s.at(x, y);
-      p.color = color;
-      p.ch = 0;
-      p.lines = mark;
+      s.Paint(x, y, color, mark);
     }
 }
 
@@ -62,19 +59,14 @@ void DrawCharCell(DC& dc, int sx, int sy, char16_t ch) {
   Surface& s = *dc.surface;
   RECT cell{sx, sy, sx + GDI_CHAR_WIDTH, sy + GDI_CHAR_HEIGHT}, c;
   if (!IntersectRect(&c, &cell, &dc.clip)) return;
-  for (int y = c.top; y < c.bottom; ++y)
-    for (int x = c.left; x < c.right; ++x) {
-      Pixel& p = s.at(x, y);
-      if (dc.bkMode == OPAQUE) p.color = dc.bkColor;
-      p.ch = 0;
-      p.lines = 0;
-    }
-  // The character shows only when its anchor is inside the clip.
-  if (PtInRect(&dc.clip, POINT{sx, sy})) {
-    Pixel& p = s.at(sx, sy);
-    p.ch = ch;
-    p.textColor = dc.textColor;
+  if (dc.bkMode == OPAQUE) {
+    s.Fill(c.left, c.top, c.right, c.bottom, dc.bkColor);
+  } else {
+    for (int y = c.top; y < c.bottom; ++y)
+      for (int x = c.left; x < c.right; ++x) s.ClearMarks(x, y);
   }
+  // The character shows only when its anchor is inside the clip.
+  if (PtInRect(&dc.clip, POINT{sx, sy})) s.PutGlyph(sx, sy, Glyph{ch, dc.textColor});
 }
 
 // Strips '&' prefixes ("&&" stays one '&').
@@ -332,10 +324,7 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF color) {
   POINT p{x + dc->origin.x, y + dc->origin.y};
   if (!PtInRect(&dc->clip, p)) return CLR_INVALID;
   std::lock_guard<std::recursive_mutex> lock(dc->surface->mutex);
-  Pixel& px = dc->surface->at(p.x, p.y);
-  px.color = color;
-  px.ch = 0;
-  px.lines = 0;
+  dc->surface->Paint(p.x, p.y, color);
   dc->surface->Touch();
   return color;
 }
@@ -346,7 +335,7 @@ COLORREF GetPixel(HDC h, int x, int y) {
   POINT p{x + dc->origin.x, y + dc->origin.y};
   if (!PtInRect(&dc->clip, p)) return CLR_INVALID;
   std::lock_guard<std::recursive_mutex> lock(dc->surface->mutex);
-  return dc->surface->at(p.x, p.y).color;
+  return dc->surface->Color(p.x, p.y);
 }
 
 BOOL ExtTextOut(HDC h, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
@@ -419,27 +408,22 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   if (rop != SRCCOPY) return PatBlt(dest, x, y, width, height, rop);
   DC* s = FindDC(source);
   if (s == nullptr) return FALSE;
-  // Clip to the destination first, then read from a snapshot of the source area
-  // so overlapping copies within one surface come out right.
+  // Clip to the destination, then to where the source has pixels (the
+  // target keeps the rest), and copy through a snapshot of that area so an
+  // overlapping copy within one surface comes out right, holding one
+  // surface's lock at a time.
   RECT target = ToSurface(*d, RECT{x, y, x + width, y + height});
-  if (IsRectEmpty(&target)) return TRUE;
-  int srcLeft = sx + s->origin.x + (target.left - (x + d->origin.x));
-  int srcTop = sy + s->origin.y + (target.top - (y + d->origin.y));
-  int w = target.right - target.left, hgt = target.bottom - target.top;
-  Surface snapshot(w, hgt, GetSysColor(COLOR_BTNFACE));
+  const int dx = sx + s->origin.x - (x + d->origin.x), dy = sy + s->origin.y - (y + d->origin.y);
+  Surface snapshot(0, 0);
   {
     std::lock_guard<std::recursive_mutex> lock(s->surface->mutex);
-    // Pixels outside the source's own area are not copied: the target keeps them.
-    for (int row = 0; row < hgt; ++row)
-      for (int col = 0; col < w; ++col) {
-        int px = srcLeft + col, py = srcTop + row;
-        snapshot.at(col, row) = s->surface->Contains(px, py) ? s->surface->at(px, py) : Pixel{CLR_INVALID, 0, 0, 0};
-      }
+    RECT source{-dx, -dy, s->surface->width() - dx, s->surface->height() - dy};
+    if (!IntersectRect(&target, &target, &source)) return TRUE;
+    snapshot.Resize(target.right - target.left, target.bottom - target.top, 0);
+    snapshot.CopyFrom(*s->surface, target.left + dx, target.top + dy, snapshot.width(), snapshot.height(), 0, 0);
   }
   std::lock_guard<std::recursive_mutex> lock(d->surface->mutex);
-  for (int row = 0; row < hgt; ++row)
-    for (int col = 0; col < w; ++col)
-      if (snapshot.at(col, row).color != CLR_INVALID) d->surface->at(target.left + col, target.top + row) = snapshot.at(col, row);
+  d->surface->CopyFrom(snapshot, 0, 0, snapshot.width(), snapshot.height(), target.left, target.top);
   d->surface->Touch();
   return TRUE;
 }
@@ -490,10 +474,7 @@ BOOL DrawIconEx(HDC h, int x, int y, HICON hi, int width, int height, UINT, HBRU
       DWORD px = icon->argb[static_cast<size_t>(row * icon->height / height) * icon->width + col * icon->width / width];
       POINT p{x + col + dc->origin.x, y + row + dc->origin.y};
       if ((px >> 24) == 0 || !PtInRect(&dc->clip, p)) continue;
-      Pixel& out = dc->surface->at(p.x, p.y);
-      out.color = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
-      out.ch = 0;
-      out.lines = 0;
+      dc->surface->Paint(p.x, p.y, RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF));
     }
   dc->surface->Touch();
   return TRUE;

@@ -50,13 +50,7 @@ std::unique_ptr<Object> Remove(const void* handle) {
 }
 
 void FillSurface(Surface& s, const RECT& r, COLORREF color) {
-  for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, s.height()); ++y)
-    for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, s.width()); ++x) {
-      Pixel& p = s.at(x, y);
-      p.color = color;
-      p.ch = 0;
-      p.lines = 0;
-    }
+  s.Fill(r.left, r.top, r.right, r.bottom, color);
 }
 
 RECT ToSurface(const DC& dc, const RECT& logical) {

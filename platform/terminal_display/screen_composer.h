@@ -1,5 +1,5 @@
-// Composes the screen the display server made (every visible top-level
-// window on one pixel surface) into terminal cells.
+// Composes a frame (every visible top-level window with its own pixel
+// surface) into terminal cells, reading the windows' surfaces in place.
 //
 // The windows keep their places relative to one another; the group of them
 // is centred in the terminal, at 6 x 13 pixels per cell when it fits and
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/gdi/surface.h"
 #include "platform/terminal/cell_compose.h"
 #include "platform/terminal/cell_screen.h"
@@ -20,11 +21,10 @@ struct ComposedScreen {
   CellMapping mapping;  // valid when `fits`
 };
 
-// Replaces the cells with the part of `screen` that `windows` (screen
-// rectangles) cover; `screen`'s top-left pixel is the screen pixel `origin`.
-// The caller holds what keeps `screen` unchanged.
-ComposedScreen ComposeScreen(const gdi::Surface& screen, POINT origin, const std::vector<RECT>& windows,
-                             CellScreen& cells);
+// Replaces the cells with the frame's windows, each shown whole (also where
+// it reaches past the screen). Takes each window surface's lock meanwhile,
+// so the caller holds none of the window system's locks.
+ComposedScreen ComposeScreen(const display::Frame& frame, CellScreen& cells);
 
 // One window's own surface at 6 x 13 pixels per cell, on cells just its size.
 CellScreen ComposeWindowAlone(const display_link::TopLevelView& window);

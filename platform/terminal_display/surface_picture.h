@@ -16,13 +16,18 @@ class SurfacePicture : public Picture {
   int width() const override { return width_; }
   int height() const override { return height_; }
   PicturePixel Pixel(int x, int y) const override {
-    const gdi::Pixel& p = surface_.at(x_ + x, y_ + y);
+    return Read(surface_, x_ + x, y_ + y);
+  }
+
+  // Surface pixel (x, y), which must lie inside it.
+  static PicturePixel Read(const gdi::Surface& surface, int x, int y) {
+    const gdi::Surface::Sample p = surface.SampleAt(x, y);
     PicturePixel out;
     out.color = ToRgb(p.color);
-    out.textColor = ToRgb(p.textColor);
-    out.ch = p.ch;
     out.lines = (p.lines & gdi::kLineHorizontal ? kPictureLineHorizontal : 0) |
                 (p.lines & gdi::kLineVertical ? kPictureLineVertical : 0);
+    out.ch = p.glyph.ch;
+    if (p.glyph.ch != 0) out.textColor = ToRgb(p.glyph.textColor);
     return out;
   }
 

@@ -19,20 +19,18 @@ SIZE TerminalDisplay::ScreenSize() const {
   return SIZE{WidestPixelsFor(io_->columns()), io_->rows() * kCellPixelHeight};
 }
 
-const CellScreen& TerminalDisplay::Compose(const gdi::Surface& screen, const Frame& frame, int columns, int rows) {
+const CellScreen& TerminalDisplay::Compose(const Frame& frame, int columns, int rows) {
   if (cells_.columns() != columns || cells_.rows() != rows) cells_.Resize(columns, rows);
-  std::vector<RECT> rects;
-  for (const FrameWindow& w : frame.windows) rects.push_back(w.rect);
-  layout_ = ComposeScreen(screen, frame.origin, rects, cells_);
+  layout_ = ComposeScreen(frame, cells_);
   cursorColumn_ = cursorRow_ = -1;
   if (layout_.fits) FindCaretCell(frame, layout_, cells_, &cursorColumn_, &cursorRow_);
   if (frame.waitCursor) DrawBusyMark(cells_);
   return cells_;
 }
 
-void TerminalDisplay::Present(const gdi::Surface& screen, const Frame& frame) {
+void TerminalDisplay::Present(const Frame& frame) {
   if (!io_) return;
-  const CellScreen& cells = Compose(screen, frame, io_->columns(), io_->rows());
+  const CellScreen& cells = Compose(frame, io_->columns(), io_->rows());
   io_->Present(cells, cursorColumn_, cursorRow_);
 }
 

@@ -24,7 +24,7 @@ class TerminalDisplay : public Display {
   bool Open(InputSink* input, std::string* error) override;
   SIZE ScreenSize() const override;
   bool WantsFrames() const override { return true; }
-  void Present(const gdi::Surface& screen, const Frame& frame) override;
+  void Present(const Frame& frame) override;
   void WaitForInput(int timeoutMs) override;
   void Wake() override;
   void Close() override;
@@ -32,7 +32,7 @@ class TerminalDisplay : public Display {
 
   // What Present() shows on a terminal of `columns` x `rows`, without a
   // terminal: the cells, and where the cursor goes ((-1, -1) for nowhere).
-  const CellScreen& Compose(const gdi::Surface& screen, const Frame& frame, int columns, int rows);
+  const CellScreen& Compose(const Frame& frame, int columns, int rows);
   int cursorColumn() const { return cursorColumn_; }
   int cursorRow() const { return cursorRow_; }
 

@@ -27,7 +27,7 @@ void SetScreenSize(SIZE size);
 struct TopLevelView {
   HWND hwnd;
   RECT rect;  // screen
-  gdi::SurfacePtr surface;
+  gdi::SurfacePtr surface;  // null until the window is first drawn
   bool active;
 };
 // Visible top-level windows, bottom-most first (the order to paint them in).

@@ -79,8 +79,13 @@ void RepaintSiblingsOver(HWND hwnd) {
 HDC MakeDC(const WndPtr& w, bool whole) {
   Guard g(Lock());
   WndPtr top = TopOf(w);
-  if (top == nullptr || top->surface == nullptr) return nullptr;
+  if (top == nullptr) return nullptr;
   RECT topRect = top->rect;
+  // The picture is made when first drawn: a window that is never painted
+  // (hidden helper windows, a dialog not shown yet) costs no pixels.
+  if (top->surface == nullptr)
+    top->surface = std::make_shared<gdi::Surface>(topRect.right - topRect.left, topRect.bottom - topRect.top,
+                                                  GetSysColor(COLOR_BTNFACE));
   RECT clip;
   POINT origin;
   if (whole && !w->child()) {

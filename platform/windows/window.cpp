@@ -221,7 +221,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
       // The owner of a top-level window is always a top-level window.
       WndPtr owner = parentWnd != nullptr ? TopOf(parentWnd) : nullptr;
       w->owner = owner != nullptr ? owner->handle : nullptr;
-      w->surface = std::make_shared<gdi::Surface>(width, height, GetSysColor(COLOR_BTNFACE));
       auto& top = S().topLevel;
       auto pos = top.begin();
       if (!(exStyle & WS_EX_TOPMOST))

@@ -49,7 +49,7 @@ struct Wnd {
   bool destroying = false;
   bool needPaint = false;
   bool needErase = false;
-  gdi::SurfacePtr surface;  // top-level windows only: window-sized picture
+  gdi::SurfacePtr surface;  // top-level windows only: window-sized picture, made when first drawn
   HWND dialogFocus = nullptr;  // dialogs: the control that last had the focus
   HICON icons[2] = {nullptr, nullptr};
   bool isDialog = false;

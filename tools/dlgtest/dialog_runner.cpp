@@ -63,12 +63,8 @@ SIZE TerminalScreenPixels(int columns, int rows) { return SIZE{WidestPixelsFor(c
 
 CellScreen RenderScreenOnTerminal(int columns, int rows) {
   display::TerminalDisplay terminal;
-  const SIZE size = TerminalScreenPixels(columns, rows);
   // What the display server does: every window's picture on one screen.
-  std::unique_ptr<gdi::Surface> screen;
-  display::Frame frame;
-  display::ComposeDesktop(size, screen, &frame);
-  return terminal.Compose(*screen, frame, columns, rows);
+  return terminal.Compose(display::SnapshotFrame(), columns, rows);
 }
 
 CellScreen RenderDialogOnTerminal(const DialogTemplate& dialog, void (*prepare)(HWND dialog), int columns,

@@ -95,7 +95,7 @@ class DialogFixture : public ::testing::Test {
       for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
           int sx = x - view.rect.left, sy = y - view.rect.top;
-          if (view.surface->Contains(sx, sy) && view.surface->at(sx, sy).ch != 0) out += view.surface->at(sx, sy).ch;
+          if (view.surface->Contains(sx, sy) && view.surface->GlyphAt(sx, sy).ch != 0) out += view.surface->GlyphAt(sx, sy).ch;
         }
       return out;
     }

@@ -2,37 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/terminal_display/surface_picture.h"
 #include "platform/terminal_display/terminal_display.h"
 
 namespace {
 
-// A screen surface with windows drawn as filled rectangles holding a word.
+// A frame of windows, each a filled rectangle holding a word, over the
+// desktop's colour (RGB(0, 128, 128)).
 class Screen {
  public:
-  Screen(int width, int height) : surface_(width, height, RGB(0, 128, 128)) {}
   RECT Window(int x, int y, int w, int h, const char* word, COLORREF color = RGB(192, 192, 192)) {
-    for (int j = y; j < y + h; ++j)
-      for (int i = x; i < x + w; ++i) surface_.at(i, j) = gdi::Pixel{color, 0, 0, 0};
-    for (int k = 0; word[k]; ++k) {
-      surface_.at(x + 6 * k, y).ch = static_cast<char16_t>(word[k]);
-      surface_.at(x + 6 * k, y).textColor = RGB(0, 0, 0);
-    }
-    return RECT{x, y, x + w, y + h};
+    auto surface = std::make_shared<gdi::Surface>(w, h, color);
+    for (int k = 0; word[k]; ++k) surface->PutGlyph(6 * k, 0, gdi::Glyph{static_cast<char16_t>(word[k]), RGB(0, 0, 0)});
+    RECT r{x, y, x + w, y + h};
+    frame_.windows.push_back(display::FrameWindow{nullptr, r, false, surface});
+    return r;
   }
-  const gdi::Surface& surface() const { return surface_; }
+  display::Frame& frame() { return frame_; }
 
  private:
-  gdi::Surface surface_;
+  display::Frame frame_;
 };
 
 }  // namespace
 
 TEST(ComposeScreen, WindowsKeepTheirPlacesAndAreCentredTogether) {
-  Screen screen(200, 100);
-  RECT dialog = screen.Window(12, 13, 48, 39, "Dlg");    // 8 x 3 cells
-  RECT box = screen.Window(84, 26, 24, 13, "Box", RGB(255, 255, 255));  // 4 x 1 cells, 4 cells right of it
+  Screen screen;
+  screen.Window(12, 13, 48, 39, "Dlg");                         // 8 x 3 cells
+  screen.Window(84, 26, 24, 13, "Box", RGB(255, 255, 255));  // 4 x 1 cells, 4 cells right of it
   CellScreen cells(20, 5);
-  ComposedScreen layout = ComposeScreen(screen.surface(), POINT{0, 0}, {dialog, box}, cells);
+  ComposedScreen layout = ComposeScreen(screen.frame(), cells);
   ASSERT_TRUE(layout.fits);
   // 16 cells wide, 3 high: two columns and one row of margin on each side.
   EXPECT_EQ(TrimmedText(cells),
@@ -50,42 +49,55 @@ TEST(ComposeScreen, WindowsKeepTheirPlacesAndAreCentredTogether) {
   EXPECT_EQ(layout.mapping.PixelYAt(2), 26 + 6);
 }
 
-TEST(ComposeScreen, ASurfaceReachingPastTheScreenShowsItsWindowsWhole) {
-  // A window left at x = 70 by a wider screen, on a surface that starts at
-  // screen pixel (-20, -10) and reaches as far right as the window does.
-  Screen screen(150, 60);
-  RECT dialog = screen.Window(90, 10, 60, 26, "Dialog");
-  OffsetRect(&dialog, -20, -10);
+TEST(ComposeScreen, AWindowReachingPastTheScreenShowsWhole) {
+  // A window left at x = 70 by a wider screen.
+  Screen screen;
+  screen.Window(70, 0, 60, 26, "Dialog");
   CellScreen cells(12, 4);
-  ComposedScreen layout = ComposeScreen(screen.surface(), POINT{-20, -10}, {dialog}, cells);
+  ComposedScreen layout = ComposeScreen(screen.frame(), cells);
   ASSERT_TRUE(layout.fits);
   EXPECT_EQ(TrimmedText(cells), "\n Dialog\n\n\n");
   EXPECT_EQ(cells.at(10, 2).bg, 0xC0C0C0u);
   EXPECT_EQ(layout.mapping.PixelXAt(1), 70 + 2);
 }
 
+TEST(ComposeScreen, TheTopWindowShowsWhereWindowsOverlapAndAnUnpaintedOneShowsItsFace) {
+  Screen screen;
+  screen.Window(0, 0, 60, 26, "Under", RGB(255, 255, 255));
+  screen.Window(24, 0, 36, 13, "", RGB(0, 0, 128));
+  // Shown but not painted yet: no picture, the plain face of a new window.
+  screen.frame().windows.push_back(display::FrameWindow{nullptr, RECT{0, 26, 30, 39}, false, nullptr});
+  CellScreen cells(10, 3);
+  ASSERT_TRUE(ComposeScreen(screen.frame(), cells).fits);
+  EXPECT_EQ(TrimmedText(cells), "Unde\n\n\n") << "the top window covers the word's end";
+  EXPECT_EQ(cells.at(3, 1).bg, 0xFFFFFFu);
+  EXPECT_EQ(cells.at(4, 0).bg, 0x000080u);
+  EXPECT_EQ(cells.at(2, 2).bg, SurfacePicture::ToRgb(GetSysColor(COLOR_BTNFACE)));
+  EXPECT_EQ(cells.at(7, 2).bg, kDefaultColor);
+}
+
 TEST(ComposeScreen, ATerminalTooSmallForTheWindowsSaysSo) {
-  Screen screen(600, 300);
-  RECT dialog = screen.Window(0, 0, 515, 295, "Dlg");
+  Screen screen;
+  screen.Window(0, 0, 515, 295, "Dlg");
   CellScreen cells(60, 20);
-  ComposedScreen layout = ComposeScreen(screen.surface(), POINT{0, 0}, {dialog}, cells);
+  ComposedScreen layout = ComposeScreen(screen.frame(), cells);
   EXPECT_FALSE(layout.fits);
   EXPECT_NE(TrimmedText(cells).find("needs at least 80 x 23"), std::string::npos) << TrimmedText(cells);
   // Reaching past the screen's edge does not make a window fit.
-  Screen narrow(390, 260);
-  RECT cut = narrow.Window(0, 0, 390, 260, "Dlg");
-  cut.right = 515;
-  EXPECT_FALSE(ComposeScreen(narrow.surface(), POINT{0, 0}, {cut}, cells).fits);
+  Screen narrow;
+  narrow.Window(0, 0, 390, 260, "Dlg");
+  narrow.frame().windows[0].rect.right = 515;
+  EXPECT_FALSE(ComposeScreen(narrow.frame(), cells).fits);
 }
 
 TEST(TerminalDisplay, ShowsTheBusyMarkWhileTheWaitCursorIsSet) {
-  Screen screen(200, 100);
-  display::Frame frame;
-  frame.windows.push_back(display::FrameWindow{nullptr, screen.Window(0, 0, 60, 26, "Dlg"), false});
+  Screen screen;
+  screen.Window(0, 0, 60, 26, "Dlg");
+  display::Frame& frame = screen.frame();
   display::TerminalDisplay terminal;
-  EXPECT_EQ(terminal.Compose(screen.surface(), frame, 30, 6).RowText(5).find("busy"), std::string::npos);
+  EXPECT_EQ(terminal.Compose(frame, 30, 6).RowText(5).find("busy"), std::string::npos);
   frame.waitCursor = true;
-  const CellScreen& cells = terminal.Compose(screen.surface(), frame, 30, 6);
+  const CellScreen& cells = terminal.Compose(frame, 30, 6);
   EXPECT_NE(cells.RowText(5).find("busy"), std::string::npos) << cells.Text();
   EXPECT_EQ(terminal.cursorColumn(), -1);
 }
