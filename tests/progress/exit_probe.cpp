@@ -16,6 +16,10 @@
 
 namespace {
 
+// Never destroyed: the job is still on the main thread's stack at exit (kept
+// here, so a leak checker sees it is still known).
+CProgressJob* volatile g_job = nullptr;
+
 void Report(const char* text) {
   if (fcntl(3, F_GETFD) != -1) (void)!write(3, text, strlen(text));
 }
@@ -23,8 +27,8 @@ void Report(const char* text) {
 class CExitProbeApp : public CWinApp {
  public:
   BOOL InitInstance() override {
-    // Never destroyed: the job is still on the main thread's stack at exit.
     auto* job = new CProgressJob(false, 0u, IDS_SAVING_SETTINGS, 0, 1900, 0u, 0, 0);
+    g_job = job;
     job->Start();
     job->SetPos(950);
     platform_test::SetTickCount(GetTickCount() + 1000);

@@ -122,7 +122,8 @@ TEST(ObjectFile, StoreFailuresAreReportedWithTheirKind) {
   ASSERT_EQ(g_reports.size(), 2u);
   EXPECT_EQ(g_reports[0], u"Exception Objekt in File Error: CMemoryException Out of memory.");
   EXPECT_EQ(g_reports[1], u"Exception Objekt in File Direkt Error: CMemoryException Out of memory.");
-  EXPECT_EQ(CloneObject(packet.get(), nullptr) != nullptr, true);
+  std::unique_ptr<CObject> clone(CloneObject(packet.get(), nullptr));
+  EXPECT_NE(clone, nullptr);
 }
 
 TEST(ObjectFile, FileErrorsNameCauseAndOsError) {
