@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,10 +24,20 @@ namespace {
 std::string g_socketPath;
 pid_t g_serving = 0;
 
+// Held while a request is answered. A close request can end this process
+// before its answer is out (the window closes, the program returns); the
+// exit handler waits for the answer. Never destroyed: exit handlers use it.
+std::mutex& AnswerLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
 // A child forked without a new program runs the exit handlers too: only the
 // process that made the socket removes it.
 void RemoveSocket() {
-  if (!g_socketPath.empty() && getpid() == g_serving) unlink(g_socketPath.c_str());
+  if (g_socketPath.empty() || getpid() != g_serving) return;
+  std::lock_guard<std::mutex> answered(AnswerLock());
+  unlink(g_socketPath.c_str());
 }
 
 bool SendAll(int fd, const void* data, size_t size) {
@@ -62,6 +73,7 @@ void Answer(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   Request request{};
   if (recv(fd, &request, sizeof request, MSG_WAITALL) != static_cast<ssize_t>(sizeof request)) return;
+  std::lock_guard<std::mutex> answering(AnswerLock());
   if (request.op == kList) {
     std::vector<WindowRecord> records = OwnWindows();
     uint32_t count = static_cast<uint32_t>(records.size());

@@ -70,7 +70,7 @@ TEST_F(ForeignWindows, AnotherProcesssWindowIsListedAndClosesOnWmClose) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), WAIT_TIMEOUT);
 
-  EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
+  EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0)) << "error " << GetLastError();
   ASSERT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
   DWORD code = 0;
   GetExitCodeProcess(info.hProcess, &code);
