@@ -1,5 +1,9 @@
 #include "config_dialog/kalvnccfg_dlg.h"
 
+#include <cstdlib>
+
+#include "platform/base/codepage.h"
+
 #include "resources/resource.h"
 
 IMPLEMENT_DYNAMIC(CkalVNCCfgDlg, CDialog)
@@ -49,9 +53,7 @@ CkalVNCCfgDlg::CkalVNCCfgDlg(CWnd* parent)
   CString name;
   name.LoadString(IDS_TITLE);
   CString title = maker + u" " + name;
-  m_pszTitle = new WCHAR[title.GetLength() + 1];
-  for (int i = 0; i < title.GetLength(); ++i) m_pszTitle[i] = title[i];
-  m_pszTitle[title.GetLength()] = 0;
+  m_pszTitle = _wcsdup(title);
 
   m_editPassword.SetTitle(m_pszTitle);
   m_editPasswordViewOnly.SetTitle(m_pszTitle);
@@ -61,7 +63,7 @@ CkalVNCCfgDlg::CkalVNCCfgDlg(CWnd* parent)
 
 CkalVNCCfgDlg::~CkalVNCCfgDlg() {
   if (m_hOemLibrary != nullptr) FreeLibrary(m_hOemLibrary);
-  delete[] m_pszTitle;
+  free(m_pszTitle);
 }
 
 void CkalVNCCfgDlg::DoDataExchange(CDataExchange* dx) {

@@ -1,5 +1,8 @@
 #include "password/edit_pw.h"
 
+#include <cstdlib>
+
+#include "platform/base/codepage.h"
 #include "resources/resource.h"
 
 IMPLEMENT_DYNAMIC(CEditPW, CEdit)
@@ -8,25 +11,14 @@ BEGIN_MESSAGE_MAP(CEditPW, CEdit)
   ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
-namespace {
-
-WCHAR* CopyText(const CString& text) {
-  auto* copy = new WCHAR[text.GetLength() + 1];
-  for (int i = 0; i < text.GetLength(); ++i) copy[i] = text[i];
-  copy[text.GetLength()] = 0;
-  return copy;
-}
-
-}  // namespace
-
 CEditPW::CEditPW() : m_pPartner(nullptr), m_pszTitle(nullptr), m_bWarningPending(FALSE) {}
 
-CEditPW::~CEditPW() { delete[] m_pszTitle; }
+CEditPW::~CEditPW() { free(m_pszTitle); }
 
 void CEditPW::SetTitle(CString title) {
   if (title.IsEmpty()) return;
-  delete[] m_pszTitle;
-  m_pszTitle = CopyText(title);
+  free(m_pszTitle);
+  m_pszTitle = _wcsdup(title);
 }
 
 bool CEditPW::IsWarningDue(CWnd* newWnd) {
@@ -53,7 +45,7 @@ void CEditPW::ShowWarning() {
   if (m_pszTitle == nullptr) {
     CString title;
     title.LoadString(IDS_TITLE);
-    m_pszTitle = CopyText(title);
+    m_pszTitle = _wcsdup(title);
   }
   ::MessageBox(m_hWnd, text, m_pszTitle, MB_OK | MB_ICONEXCLAMATION);
   m_bWarningPending = FALSE;

@@ -1,5 +1,6 @@
 #include "progress/progress_job.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "progress/progress_manager.h"
@@ -8,12 +9,14 @@
 
 namespace {
 
+// A test's record of positions; without one, SetPos takes no lock for it.
 std::mutex g_logMutex;
-std::vector<int>* g_positionLog = nullptr;  // guarded by g_logMutex
+std::atomic<std::vector<int>*> g_positionLog{nullptr};
 
 void LogPosition(int pos) {
+  if (g_positionLog.load(std::memory_order_relaxed) == nullptr) return;
   std::lock_guard<std::mutex> lock(g_logMutex);
-  if (g_positionLog != nullptr) g_positionLog->push_back(pos);
+  if (std::vector<int>* log = g_positionLog.load()) log->push_back(pos);
 }
 
 CString TextOfId(UINT id) {

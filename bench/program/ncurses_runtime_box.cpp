@@ -3,13 +3,14 @@
 // of ours cannot start without, the C++ runtime and SQLite with one query
 // on a database in the device state directory. Its peak memory is the floor
 // below which the dialog's own costs begin.
-#include <curses.h>
 #include <locale.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "box_dialog.h"
 
 int main() {
   setlocale(LC_ALL, "");
@@ -31,18 +32,7 @@ int main() {
   }
   sqlite3_finalize(statement);
 
-  initscr();
-  raw();
-  noecho();
-  keypad(stdscr, TRUE);
-  WINDOW* w = newwin(23, 86, 0, 0);
-  box(w, 0, 0);
-  mvwaddstr(w, 0, 2, " Quintara Configuration ");
-  mvwaddstr(w, 21, 40, "OK  Cancel  Help");
-  wrefresh(w);
-  wgetch(w);
-  delwin(w);
-  endwin();
+  DrawBoxAndWait();
   sqlite3_close(db);
   return 0;
 }

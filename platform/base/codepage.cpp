@@ -1,5 +1,6 @@
 #include "platform/base/codepage.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/winerror.h"
@@ -191,6 +192,13 @@ size_t wcslen(const WCHAR* s) {
   size_t n = 0;
   while (s[n] != 0) ++n;
   return n;
+}
+
+WCHAR* _wcsdup(const WCHAR* s) {
+  size_t bytes = (wcslen(s) + 1) * sizeof(WCHAR);
+  auto* copy = static_cast<WCHAR*>(std::malloc(bytes));
+  if (copy != nullptr) std::memcpy(copy, s, bytes);
+  return copy;
 }
 
 long _wtol(const WCHAR* s) {

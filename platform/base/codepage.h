@@ -30,5 +30,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multi, int cbMulti, L
 
 // Small wide-string routines of the run-time library.
 size_t wcslen(const WCHAR* s);
+// A heap copy of `s` (release it with free); null when memory runs out.
+WCHAR* _wcsdup(const WCHAR* s);
 int _wtoi(const WCHAR* s);
 long _wtol(const WCHAR* s);

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, zero = false, alt = false;
   int width = 0;
   int precision = -1;
@@ -32,8 +32,8 @@ class Formatter {
         ++i;
         continue;
       }
-      Spec s;
-      i = ParseSpec(i, s);
+      Conversion s;
+      i = ParseConversion(i, s);
       if (s.conv == 0) break;  // format ended inside a conversion
       Emit(s);
     }
@@ -51,7 +51,7 @@ class Formatter {
                : 0;
   }
 
-  size_t ParseSpec(size_t i, Spec& s) {
+  size_t ParseConversion(size_t i, Conversion& s) {
     for (; i < fmt_.size(); ++i) {
       char16_t c = fmt_[i];
       if (c == u'-') s.left = true;
@@ -96,7 +96,7 @@ class Formatter {
     return i;
   }
 
-  void Pad(const std::u16string& body, const Spec& s, size_t signLen = 0) {
+  void Pad(const std::u16string& body, const Conversion& s, size_t signLen = 0) {
     size_t len = body.size();
     size_t width = static_cast<size_t>(s.width);
     if (len >= width) {
@@ -114,7 +114,7 @@ class Formatter {
     }
   }
 
-  void EmitInteger(const Spec& s, const FormatArg* a) {
+  void EmitInteger(const Conversion& s, const FormatArg* a) {
     unsigned long long mag = 0;
     bool negative = false;
     bool is64 = s.length == 64 || (a != nullptr && a->wide64 && s.length != -1);
@@ -145,12 +145,12 @@ class Formatter {
     else if (s.plus && base == 10) prefix = u"+";
     else if (s.space && base == 10) prefix = u" ";
     if (s.alt && base == 16 && mag != 0 && s.conv != u'p') prefix += s.conv == u'x' ? u"0x" : u"0X";
-    Spec padSpec = s;
-    if (s.precision >= 0) padSpec.zero = false;
-    Pad(prefix + num, padSpec, prefix.size());
+    Conversion padded = s;
+    if (s.precision >= 0) padded.zero = false;
+    Pad(prefix + num, padded, prefix.size());
   }
 
-  void EmitString(const Spec& s, const FormatArg* a) {
+  void EmitString(const Conversion& s, const FormatArg* a) {
     std::u16string text;
     if (a == nullptr) {
       text = u"(null)";
@@ -162,37 +162,37 @@ class Formatter {
       text = u"(null)";
     }
     if (s.precision >= 0 && text.size() > static_cast<size_t>(s.precision)) text.resize(s.precision);
-    Spec padSpec = s;
-    padSpec.zero = false;
-    Pad(text, padSpec);
+    Conversion padded = s;
+    padded.zero = false;
+    Pad(text, padded);
   }
 
-  void EmitDouble(const Spec& s, const FormatArg* a) {
+  void EmitDouble(const Conversion& s, const FormatArg* a) {
     double v = 0;
     if (a != nullptr) {
       if (a->kind == FormatArg::Kind::Double) v = a->d;
       else if (a->kind == FormatArg::Kind::Signed) v = static_cast<double>(a->i);
       else if (a->kind == FormatArg::Kind::Unsigned) v = static_cast<double>(a->u);
     }
-    std::string spec = "%";
-    if (s.left) spec += '-';
-    if (s.plus) spec += '+';
-    if (s.space) spec += ' ';
-    if (s.zero) spec += '0';
-    if (s.alt) spec += '#';
-    spec += std::to_string(s.width);
+    std::string hostFormat = "%";
+    if (s.left) hostFormat += '-';
+    if (s.plus) hostFormat += '+';
+    if (s.space) hostFormat += ' ';
+    if (s.zero) hostFormat += '0';
+    if (s.alt) hostFormat += '#';
+    hostFormat += std::to_string(s.width);
     if (s.precision >= 0) {
-      spec += '.';
-      spec += std::to_string(s.precision);
+      hostFormat += '.';
+      hostFormat += std::to_string(s.precision);
     }
-    spec += static_cast<char>(s.conv);
+    hostFormat += static_cast<char>(s.conv);
     char buf[512];
-    int n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
+    int n = std::snprintf(buf, sizeof buf, hostFormat.c_str(), v);
     std::string text = n < 0 ? std::string() : n < static_cast<int>(sizeof buf) ? std::string(buf, n) : std::string(buf);
     out_ += AnsiToWide(text);
   }
 
-  void Emit(const Spec& s) {
+  void Emit(const Conversion& s) {
     switch (s.conv) {
       case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': case u'p':
         EmitInteger(s, Next());
@@ -200,9 +200,9 @@ class Formatter {
       case u'c': case u'C': {
         const FormatArg* a = Next();
         std::u16string ch(1, a != nullptr ? static_cast<char16_t>(a->u) : u'\0');
-        Spec padSpec = s;
-        padSpec.zero = false;
-        Pad(ch, padSpec);
+        Conversion padded = s;
+        padded.zero = false;
+        Pad(ch, padded);
         break;
       }
       case u's': case u'S':

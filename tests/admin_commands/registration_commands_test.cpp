@@ -177,7 +177,7 @@ TEST_F(Registration, RegisterTypeLibraryOfAMissingFileFailsAndRegistersNothing) 
 
 TEST_F(Registration, RegisterTypeLibraryRegistersAWellFormedFile) {
   std::string file = dir_ + "/demo.tlb";
-  std::vector<unsigned char> bytes = BuildTypeLib(TypeLibSpec{});
+  std::vector<unsigned char> bytes = BuildTypeLib(TypeLibContents{});
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   CAF_MvbRegisterTypeLib command;

@@ -136,8 +136,10 @@ bool RegTextParser::KeyLine(std::u16string_view line) {
   return true;
 }
 
-// A quoted text with \\ and \" escapes; `rest` is left after the closing quote.
-bool RegTextParser::QuotedText(std::u16string_view* rest, std::u16string* out) {
+// A quoted text with \\ and \" escapes, each character handed to `append`;
+// `rest` is left after the closing quote.
+template <typename Append>
+bool RegTextParser::Quoted(std::u16string_view* rest, Append append) {
   std::u16string_view s = *rest;
   if (s.empty() || s.front() != u'"') return Fail("expected a quoted text");
   for (size_t i = 1; i < s.size(); ++i) {
@@ -150,35 +152,23 @@ bool RegTextParser::QuotedText(std::u16string_view* rest, std::u16string* out) {
       char16_t next = s[++i];
       if (next != u'\\' && next != u'"')
         return Fail("unknown escape \"\\" + Narrow(std::u16string(1, next)) + "\" in a quoted text");
-      out->push_back(next);
+      append(next);
     } else {
-      out->push_back(s[i]);
+      append(s[i]);
     }
   }
   return Fail("a quoted text is not closed");
 }
 
-// The same for string data, straight into the value's UTF-16 bytes.
+bool RegTextParser::QuotedText(std::u16string_view* rest, std::u16string* out) {
+  return Quoted(rest, [out](char16_t c) { out->push_back(c); });
+}
+
+// String data goes straight into the value's UTF-16 bytes.
 bool RegTextParser::QuotedData(std::u16string_view* rest, std::vector<BYTE>* out) {
-  std::u16string_view s = *rest;
   // Room for every character and the terminator, so the data is never moved.
-  out->reserve(2 * s.size());
-  for (size_t i = 1; i < s.size(); ++i) {
-    if (s[i] == u'"') {
-      *rest = s.substr(i + 1);
-      return true;
-    }
-    if (s[i] == u'\\') {
-      if (i + 1 == s.size()) break;
-      char16_t next = s[++i];
-      if (next != u'\\' && next != u'"')
-        return Fail("unknown escape \"\\" + Narrow(std::u16string(1, next)) + "\" in a quoted text");
-      AppendUnit(next, out);
-    } else {
-      AppendUnit(s[i], out);
-    }
-  }
-  return Fail("a quoted text is not closed");
+  out->reserve(2 * rest->size());
+  return Quoted(rest, [out](char16_t c) { AppendUnit(c, out); });
 }
 
 bool RegTextParser::ValueLine(std::u16string_view line) {

@@ -74,6 +74,8 @@ class RegTextParser {
   bool Fail(std::string message);
   bool KeyLine(std::u16string_view line);
   bool ValueLine(std::u16string_view line);
+  template <typename Append>
+  bool Quoted(std::u16string_view* rest, Append append);
   bool QuotedText(std::u16string_view* rest, std::u16string* out);
   bool QuotedData(std::u16string_view* rest, std::vector<BYTE>* out);
   bool HexStart(std::u16string_view rest);

@@ -9,7 +9,7 @@
 
 #include "platform/base/wintypes.h"
 
-struct TypeLibSpec {
+struct TypeLibContents {
   GUID libraryId{0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
   uint32_t lcid = 0x409;
   uint32_t flags = 1;  // target system win32
@@ -25,27 +25,27 @@ inline void Put32(std::vector<unsigned char>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-inline std::vector<unsigned char> BuildTypeLib(const TypeLibSpec& spec) {
+inline std::vector<unsigned char> BuildTypeLib(const TypeLibContents& contents) {
   const size_t header = 0x54;
-  const size_t offsets = spec.typeCount * 4 + ((spec.flags & 0x100) != 0 ? 4 : 0);
+  const size_t offsets = contents.typeCount * 4 + ((contents.flags & 0x100) != 0 ? 4 : 0);
   const size_t directory = header + offsets;
   const size_t guidSegment = directory + 15 * 16;
   const size_t guidEntry = 24;  // GUID, href type, next hash
   const size_t guidPos = guidEntry;  // the library's GUID is the second entry
   const size_t nameSegment = guidSegment + 2 * guidEntry;
-  const size_t nameLength = (12 + spec.name.size() + 3) / 4 * 4;
+  const size_t nameLength = (12 + contents.name.size() + 3) / 4 * 4;
   std::vector<unsigned char> out(nameSegment + nameLength, 0);
 
   Put32(out, 0x00, 0x5446534D);
   Put32(out, 0x04, 0x00010002);
   Put32(out, 0x08, static_cast<uint32_t>(guidPos));
-  Put32(out, 0x0C, spec.lcid);
-  Put32(out, 0x10, spec.lcid);
-  Put32(out, 0x14, spec.flags);
-  Put32(out, 0x18, uint32_t{spec.major} | uint32_t{spec.minor} << 16);
-  Put32(out, 0x1C, spec.libraryFlags);
-  Put32(out, 0x20, spec.typeCount);
-  Put32(out, 0x38, spec.withName ? 0 : 0xFFFFFFFFu);
+  Put32(out, 0x0C, contents.lcid);
+  Put32(out, 0x10, contents.lcid);
+  Put32(out, 0x14, contents.flags);
+  Put32(out, 0x18, uint32_t{contents.major} | uint32_t{contents.minor} << 16);
+  Put32(out, 0x1C, contents.libraryFlags);
+  Put32(out, 0x20, contents.typeCount);
+  Put32(out, 0x38, contents.withName ? 0 : 0xFFFFFFFFu);
   for (size_t i = 0; i < 15; ++i) {
     Put32(out, directory + i * 16, 0xFFFFFFFFu);
     Put32(out, directory + i * 16 + 8, 0xFFFFFFFFu);
@@ -58,15 +58,15 @@ inline std::vector<unsigned char> BuildTypeLib(const TypeLibSpec& spec) {
   // A decoy GUID first, so a reader that ignores the position is caught.
   for (size_t i = 0; i < 16; ++i) out[guidSegment + i] = 0xEE;
   size_t g = guidSegment + guidPos;
-  Put32(out, g, spec.libraryId.Data1);
-  out[g + 4] = static_cast<unsigned char>(spec.libraryId.Data2);
-  out[g + 5] = static_cast<unsigned char>(spec.libraryId.Data2 >> 8);
-  out[g + 6] = static_cast<unsigned char>(spec.libraryId.Data3);
-  out[g + 7] = static_cast<unsigned char>(spec.libraryId.Data3 >> 8);
-  for (int i = 0; i < 8; ++i) out[g + 8 + i] = spec.libraryId.Data4[i];
+  Put32(out, g, contents.libraryId.Data1);
+  out[g + 4] = static_cast<unsigned char>(contents.libraryId.Data2);
+  out[g + 5] = static_cast<unsigned char>(contents.libraryId.Data2 >> 8);
+  out[g + 6] = static_cast<unsigned char>(contents.libraryId.Data3);
+  out[g + 7] = static_cast<unsigned char>(contents.libraryId.Data3 >> 8);
+  for (int i = 0; i < 8; ++i) out[g + 8 + i] = contents.libraryId.Data4[i];
   Put32(out, nameSegment, 0xFFFFFFFFu);
   Put32(out, nameSegment + 4, 0xFFFFFFFFu);
-  Put32(out, nameSegment + 8, static_cast<uint32_t>(spec.name.size()) | 0x3800u << 16);
-  for (size_t i = 0; i < spec.name.size(); ++i) out[nameSegment + 12 + i] = static_cast<unsigned char>(spec.name[i]);
+  Put32(out, nameSegment + 8, static_cast<uint32_t>(contents.name.size()) | 0x3800u << 16);
+  for (size_t i = 0; i < contents.name.size(); ++i) out[nameSegment + 12 + i] = static_cast<unsigned char>(contents.name[i]);
   return out;
 }

@@ -21,10 +21,10 @@ bool Read(const std::vector<unsigned char>& bytes, com::TypeLibIdentity* id) {
 }
 
 TEST(TypeLibReader, ReadsTheIdentityOfAWellFormedFile) {
-  TypeLibSpec spec;
+  TypeLibContents contents;
   com::TypeLibIdentity id;
-  ASSERT_TRUE(Read(BuildTypeLib(spec), &id));
-  EXPECT_EQ(memcmp(&id.libraryId, &spec.libraryId, sizeof(GUID)), 0);
+  ASSERT_TRUE(Read(BuildTypeLib(contents), &id));
+  EXPECT_EQ(memcmp(&id.libraryId, &contents.libraryId, sizeof(GUID)), 0);
   EXPECT_EQ(id.lcid, 0x409);
   EXPECT_EQ(id.targetSystem, 1);
   EXPECT_EQ(id.majorVersion, 2);
@@ -33,16 +33,16 @@ TEST(TypeLibReader, ReadsTheIdentityOfAWellFormedFile) {
   EXPECT_EQ(WideToUtf8(id.name), "DemoLib");
 
   // The help-library flag moves the directory by one word; no name is no name.
-  spec.flags = 0x101;
-  spec.withName = false;
-  spec.typeCount = 0;
-  ASSERT_TRUE(Read(BuildTypeLib(spec), &id));
+  contents.flags = 0x101;
+  contents.withName = false;
+  contents.typeCount = 0;
+  ASSERT_TRUE(Read(BuildTypeLib(contents), &id));
   EXPECT_TRUE(id.name.empty());
   EXPECT_EQ(id.targetSystem, 1);
 }
 
 TEST(TypeLibReader, RefusesDamagedFilesWithoutReadingOutsideThem) {
-  std::vector<unsigned char> good = BuildTypeLib(TypeLibSpec{});
+  std::vector<unsigned char> good = BuildTypeLib(TypeLibContents{});
   com::TypeLibIdentity id;
   // Every truncation.
   for (size_t n = 0; n < good.size(); ++n) {
@@ -104,7 +104,7 @@ class TypeLibFiles : public ::testing::Test {
 };
 
 TEST_F(TypeLibFiles, LoadedAndRegisteredBelowTypeLib) {
-  std::u16string path = Write(BuildTypeLib(TypeLibSpec{}));
+  std::u16string path = Write(BuildTypeLib(TypeLibContents{}));
   ITypeLib* library = nullptr;
   ASSERT_EQ(LoadTypeLib(path.c_str(), &library), S_OK);
   TLIBATTR* attributes = nullptr;
