@@ -1,18 +1,18 @@
 #include "platform/com/typelib.h"
 
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "platform/base/cstring.h"
 #include "platform/base/format.h"
+#include "platform/base/host_file.h"
 #include "platform/files/paths.h"
 #include "platform/registry/winreg.h"
 
 namespace {
 
 // Type libraries are small; a larger file is refused before it is read whole.
-constexpr std::streamoff kMaxTypeLibBytes = 16 << 20;
+constexpr size_t kMaxTypeLibBytes = 16 << 20;
 
 const char16_t* SystemKeyName(int system) {
   switch (system) {
@@ -67,16 +67,10 @@ HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** library) {
   if (library == nullptr) return E_POINTER;
   *library = nullptr;
   if (file == nullptr || *file == 0) return E_INVALIDARG;
-  std::ifstream in(DevicePathToHost(file), std::ios::binary);
-  if (!in) return TYPE_E_CANTLOADLIBRARY;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxTypeLibBytes) return TYPE_E_CANTLOADLIBRARY;
-  in.seekg(0);
-  std::vector<unsigned char> bytes(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return TYPE_E_CANTLOADLIBRARY;
+  std::string bytes;
+  if (!ReadHostFile(DevicePathToHost(file), &bytes, kMaxTypeLibBytes)) return TYPE_E_CANTLOADLIBRARY;
   com::TypeLibIdentity identity;
-  if (!com::ReadTypeLibIdentity(bytes.data(), bytes.size(), &identity)) return TYPE_E_CANTLOADLIBRARY;
+  if (!com::ReadTypeLibIdentity(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &identity)) return TYPE_E_CANTLOADLIBRARY;
   *library = new ITypeLib(std::move(identity));
   return S_OK;
 }

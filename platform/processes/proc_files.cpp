@@ -4,16 +4,50 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <cstdlib>
 #include <map>
-#include <sstream>
+
+#include "platform/base/host_file.h"
 
 namespace processes {
 namespace {
 
 std::string ProcPath(pid_t pid, const char* file) { return "/proc/" + std::to_string(pid) + "/" + file; }
+
+// The files under /proc/<pid> are small; more than this is not one of them.
+constexpr size_t kMaxProcFileBytes = 16 << 20;
+
+bool ReadProcFile(pid_t pid, const char* file, std::string* text) {
+  return ReadHostFile(ProcPath(pid, file), text, kMaxProcFileBytes);
+}
+
+// Calls `each` with every line of `text`, without its newline.
+template <typename Each>
+void ForEachLine(const std::string& text, Each each) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (!each(text.substr(start, end - start))) return;
+    start = end + 1;
+  }
+}
+
+// The blank-separated words of `text`.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && isspace(static_cast<unsigned char>(text[i]))) ++i;
+    size_t start = i;
+    while (i < text.size() && !isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
 
 }  // namespace
 
@@ -23,33 +57,33 @@ bool ProcessExists(pid_t pid) {
 }
 
 bool ProcessOwner(pid_t pid, uid_t* owner) {
-  std::ifstream in(ProcPath(pid, "status"));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Uid:", 0) == 0) {
-      std::istringstream fields(line.substr(4));
-      unsigned long uid = 0;
-      if (!(fields >> uid)) return false;
+  std::string text;
+  if (!ReadProcFile(pid, "status", &text)) return false;
+  bool found = false;
+  ForEachLine(text, [&](const std::string& line) {
+    if (line.rfind("Uid:", 0) != 0) return true;
+    std::vector<std::string> fields = Words(line.substr(4));
+    char* end = nullptr;
+    unsigned long uid = fields.empty() ? 0 : strtoul(fields[0].c_str(), &end, 10);
+    if (!fields.empty() && *end == 0) {
       *owner = static_cast<uid_t>(uid);
-      return true;
+      found = true;
     }
-  }
-  return false;
+    return false;
+  });
+  return found;
 }
 
 bool ReadProcStat(pid_t pid, ProcStat* stat) {
-  std::ifstream in(ProcPath(pid, "stat"));
   std::string text;
-  if (!std::getline(in, text)) return false;
+  if (!ReadProcFile(pid, "stat", &text) || text.empty()) return false;
+  text = text.substr(0, text.find('\n'));
   // The short name sits in parentheses and may itself hold blanks or ')'.
   size_t open = text.find('(');
   size_t close = text.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return false;
   stat->command = text.substr(open + 1, close - open - 1);
-  std::istringstream rest(text.substr(close + 1));
-  std::vector<std::string> fields;
-  std::string field;
-  while (rest >> field) fields.push_back(field);
+  std::vector<std::string> fields = Words(text.substr(close + 1));
   // Fields after the name: state, ppid (4th of the file), ..., nice (19th), threads (20th).
   if (fields.size() < 18) return false;
   try {
@@ -97,19 +131,17 @@ std::vector<pid_t> AllProcessIds() {
 }
 
 bool ReadMappedFiles(pid_t pid, std::vector<MappedFile>* files) {
-  std::ifstream in(ProcPath(pid, "maps"));
-  if (!in) return false;
+  std::string text;
+  if (!ReadProcFile(pid, "maps", &text)) return false;
   std::map<std::string, size_t> index;
-  std::string line;
-  bool any = false;
-  while (std::getline(in, line)) {
-    any = true;
+  bool any = !text.empty();
+  ForEachLine(text, [&](const std::string& line) {
     // start-end perms offset dev inode path
     size_t slash = line.find(" /");
-    if (slash == std::string::npos) continue;
+    if (slash == std::string::npos) return true;
     std::string path = line.substr(slash + 1);
     unsigned long long start = 0, end = 0;
-    if (sscanf(line.c_str(), "%llx-%llx", &start, &end) != 2) continue;
+    if (sscanf(line.c_str(), "%llx-%llx", &start, &end) != 2) return true;
     auto it = index.find(path);
     if (it == index.end()) {
       index.emplace(path, files->size());
@@ -119,7 +151,8 @@ bool ReadMappedFiles(pid_t pid, std::vector<MappedFile>* files) {
       f.base = std::min(f.base, start);
       f.end = std::max(f.end, end);
     }
-  }
+    return true;
+  });
   // An unreadable map of another user's process reads as empty.
   return any;
 }

@@ -1,7 +1,7 @@
 #include "platform/terminal/screen_fit.h"
 
 #include <algorithm>
-#include <sstream>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -45,11 +45,12 @@ CellFit FitToTerminal(int width, int height, int extraColumns, int extraRows, in
 }
 
 std::string TooSmallMessage(int columns, int rows, int minColumns, int minRows) {
-  std::ostringstream s;
-  s << "The terminal is too small: it has " << columns << " x " << rows
-    << " characters and the window needs at least " << minColumns << " x " << minRows
-    << ". Enlarge the terminal, or press Escape to cancel.";
-  return s.str();
+  char text[200];
+  snprintf(text, sizeof text,
+           "The terminal is too small: it has %d x %d characters and the window needs at least %d x %d. "
+           "Enlarge the terminal, or press Escape to cancel.",
+           columns, rows, minColumns, minRows);
+  return text;
 }
 
 void DrawTooSmallNotice(CellScreen& screen, int minColumns, int minRows) {
@@ -57,10 +58,13 @@ void DrawTooSmallNotice(CellScreen& screen, int minColumns, int minRows) {
   int width = screen.columns();
   if (width <= 0 || screen.rows() <= 0) return;
   // Word wrap; a word longer than a line is cut.
-  std::istringstream words(TooSmallMessage(screen.columns(), screen.rows(), minColumns, minRows));
+  std::string message = TooSmallMessage(screen.columns(), screen.rows(), minColumns, minRows);
   std::vector<std::string> lines(1);
-  std::string word;
-  while (words >> word) {
+  for (size_t start = 0, end; start < message.size(); start = end + 1) {
+    end = message.find(' ', start);
+    if (end == std::string::npos) end = message.size();
+    std::string word = message.substr(start, end - start);
+    if (word.empty()) continue;
     std::string& line = lines.back();
     if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
       lines.emplace_back();
