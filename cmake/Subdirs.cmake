@@ -67,4 +67,20 @@ function(quintara_program name)
   add_executable(${name} ${P_SOURCES} $<TARGET_OBJECTS:platform_framework_main>)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE platform_all ${P_LINKS})
+  quintara_standalone(${name})
+endfunction()
+
+# A program people start: it carries the parts of the C++ runtime and of SQLite
+# that it calls instead of mapping the whole shared libraries, and leaves out
+# every function nothing calls. It starts with less to bind and less resident.
+# Sanitizer and fuzz builds keep the shared runtime their checkers expect.
+#   quintara_standalone(TARGET...)
+function(quintara_standalone)
+  if(QUINTARA_ASAN OR QUINTARA_TSAN OR QUINTARA_FUZZ)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+    set_property(TARGET ${target} PROPERTY QUINTARA_STATIC_SQLITE ON)
+  endforeach()
 endfunction()

@@ -5,8 +5,9 @@
 // last drawn word arrives, reads the process's peak memory, then presses
 // Escape and waits for the end.
 //
-// A second reference draws the same box after loading the C++ runtime and
-// SQLite, which every program of ours needs: the floor of our peak memory.
+// A second reference draws the same box after loading the shared C++ runtime
+// and SQLite whole: what our program would cost if it mapped them so rather
+// than carrying the parts it calls.
 // The dialog tester is measured too, on the terminal and printing its
 // snapshot (start to exit, peak memory from the kernel's accounting).
 #include <benchmark/benchmark.h>
