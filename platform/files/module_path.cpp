@@ -12,15 +12,25 @@ namespace {
 std::mutex g_overrideMutex;
 CString* g_override = nullptr;
 
+// The running executable never changes, so its path is read once.
+const CString& RealExecutablePath() {
+  static const CString path = [] {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return CString();
+    return HostPathToDevice(std::string(buffer, static_cast<size_t>(n)));
+  }();
+  return path;
+}
+
+CString DirectoryOf(const CString& path) { return path.Left(path.ReverseFind(u'\\') + 1); }
+
 CString ExecutablePath() {
   {
     std::lock_guard<std::mutex> lock(g_overrideMutex);
     if (g_override != nullptr) return *g_override;
   }
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return CString();
-  return HostPathToDevice(std::string(buffer, static_cast<size_t>(n)));
+  return RealExecutablePath();
 }
 
 }  // namespace
@@ -52,8 +62,12 @@ DWORD GetModuleFileName(HMODULE module, LPWSTR fileName, DWORD size) {
 }
 
 CString GetProgramDirectory() {
-  CString path = ExecutablePath();
-  return path.Left(path.ReverseFind(u'\\') + 1);
+  {
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    if (g_override != nullptr) return DirectoryOf(*g_override);
+  }
+  static const CString directory = DirectoryOf(RealExecutablePath());
+  return directory;
 }
 
 namespace platform_test {
