@@ -12,6 +12,7 @@ class CDialog : public CWnd {
   explicit CDialog(UINT templateId, CWnd* parent = nullptr);
 
   virtual INT_PTR DoModal();
+  using CWnd::Create;
   virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
   BOOL CreateIndirect(const DialogTemplate* dialog, CWnd* parent = nullptr);
   void EndDialog(int result);
