@@ -1,6 +1,7 @@
 #include "password/des.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -16,12 +17,11 @@ namespace {
 
 using des_tables::Contract;
 using des_tables::Expand;
-using des_tables::kSp;
 using des_tables::RotateLeft;
 using des_tables::RotateRight;
 
-// The subkeys in expanded form (the six bits of group k in the byte that holds
-// group k of a half), arranged so that no round XORs a subkey on the path
+// The subkeys in expanded form (the six bits of group k where the expanded
+// half has group k), arranged so that no round XORs a subkey on the path
 // from one round to the next: the value carried between rounds is a half
 // already XORed with the next round's subkey, and the value two rounds back
 // changes its subkey by `cross[i]` (the subkeys before and after round i)
@@ -45,54 +45,84 @@ inline void StoreBigEndian(uint32_t v, BYTE* p) {
   p[3] = static_cast<BYTE>(v);
 }
 
-// Where the round finds bytes 2, 4 and 6 of a half: shifted down by 16, 32
-// and 48; the odd bytes are then the second byte of a shifted value, which
-// needs no shift of their own. The portable routine shifts by constants.
-struct ConstantShifts {
-  static constexpr int by16 = 16, by32 = 32, by48 = 48;
-};
-
-// With BMI2 the counts are held in registers, so the compiler shifts with
-// SHRX, which writes a new register, instead of copying the value before each
-// shift: a copy is not free on every processor and sits on the path from one
-// round to the next. Without BMI2 a shift by a register is slower than by a
-// constant.
-struct RegisterShifts {
-  uint64_t by16 = 16, by32 = 32, by48 = 48;
-  RegisterShifts() { __asm__("" : "+r"(by16), "+r"(by32), "+r"(by48)); }
-};
-
 inline uint8_t Low(uint64_t v) { return static_cast<uint8_t>(v); }
 inline uint8_t Second(uint64_t v) { return static_cast<uint8_t>(v >> 8); }
 
 // One round: the table entries of the keyed expanded half `keyed`, XORed into
-// `carried`. The bytes of `keyed` have their top two bits clear, so each
-// indexes its 64-entry table as it is. Combined as a tree, not a chain, with
-// `carried` (ready long before) beside the entries that come last.
-template <typename Shifts>
-__attribute__((always_inline)) inline uint64_t Round(uint64_t keyed, uint64_t carried, const Shifts& s) {
-  uint64_t b2 = keyed >> s.by16;
-  uint64_t b4 = keyed >> s.by32;
-  uint64_t b6 = keyed >> s.by48;
-  uint64_t f1 = kSp[0][Low(keyed)] ^ kSp[1][Second(keyed)];
-  uint64_t f2 = kSp[2][Low(b2)] ^ kSp[3][Second(b2)];
-  uint64_t f3 = kSp[4][Low(b4)] ^ kSp[5][Second(b4)];
-  uint64_t f4 = kSp[6][Low(b6)] ^ kSp[7][b6 >> 8];
-  return (f1 ^ f2) ^ ((f3 ^ f4) ^ carried);
-}
+// `carried`. The groups have their top two bits clear, so each indexes its
+// table as it is. The entries of the indices taken with one instruction
+// (bytes 0 and 1, the pair at the top) arrive first and are combined with
+// `carried` (ready long before) while the other four arrive.
+struct PortableRound {
+  static uint64_t Run(uint64_t keyed, uint64_t carried) {
+    const des_tables::RoundTables& t = des_tables::kRoundTables;
+    uint64_t b2 = keyed >> 16;
+    uint64_t b4 = keyed >> 32;
+    uint64_t early = (t.single[0][Low(keyed)] ^ t.single[1][Second(keyed)]) ^
+                     (t.pair[keyed >> des_tables::kPairShift] ^ carried);
+    uint64_t middle = t.single[2][Low(b2)] ^ t.single[3][Second(b2)];
+    uint64_t late = t.single[4][Low(b4)] ^ t.single[5][Second(b4)];
+    return (early ^ middle) ^ late;
+  }
+};
+
+#ifdef QUINTARA_DES_BMI2
+
+// The round above, written out so that every index takes one instruction
+// after the half or after one rotation of it (RORX and SHRX write a new
+// register, MOVZBL reads the low or the second byte of a register), and the
+// entries are combined in the order they can arrive. A compiler left to it
+// copies registers before taking second bytes and spills the shift count.
+// The second bytes need registers that have them (the Q constraint), and an
+// instruction reading one cannot address r8 to r15, so byte 1 goes to rsi.
+// Table j of one group is at 512 j in the tables.
+static_assert(offsetof(des_tables::RoundTables, single[1]) == 512 && sizeof(des_tables::RoundTables::single) == 3072);
+struct Bmi2Round {
+  static __attribute__((always_inline)) inline uint64_t Run(uint64_t keyed, uint64_t carried) {
+    uint64_t by = des_tables::kPairShift;
+    uint64_t b2, b4, i0, i1, i2, i4, pair;
+    __asm__(
+        "rorx $16, %[keyed], %[b2]\n\t"
+        "rorx $32, %[keyed], %[b4]\n\t"
+        "shrx %[by], %[keyed], %[pair]\n\t"
+        "movzbl %b[keyed], %k[i0]\n\t"
+        "movzbl %h[keyed], %k[i1]\n\t"
+        "xor %c[pairAt](%[t],%[pair],8), %[carried]\n\t"
+        "mov (%[t],%[i0],8), %[i0]\n\t"
+        "xor 512(%[t],%[i1],8), %[i0]\n\t"
+        "movzbl %b[b2], %k[i2]\n\t"
+        "movzbl %h[b2], %k[b2]\n\t"
+        "movzbl %b[b4], %k[i4]\n\t"
+        "movzbl %h[b4], %k[b4]\n\t"
+        "xor %[i0], %[carried]\n\t"
+        "mov 1024(%[t],%[i2],8), %[i2]\n\t"
+        "xor 1536(%[t],%[b2],8), %[i2]\n\t"
+        "mov 2048(%[t],%[i4],8), %[i4]\n\t"
+        "xor 2560(%[t],%[b4],8), %[i4]\n\t"
+        "xor %[i2], %[carried]\n\t"
+        "xor %[i4], %[carried]"
+        : [carried] "+r"(carried), [b2] "=&Q"(b2), [b4] "=&Q"(b4), [i0] "=&r"(i0), [i1] "=&S"(i1),
+          [i2] "=&r"(i2), [i4] "=&r"(i4), [pair] "=&r"(pair)
+        : [keyed] "Q"(keyed), [by] "r"(by), [t] "r"(&des_tables::kRoundTables),
+          [pairAt] "i"(offsetof(des_tables::RoundTables, pair))
+        : "cc");
+    return carried;
+  }
+};
+
+#endif
 
 // The sixteen rounds on expanded halves; `left` and `right` come back as the
 // expanded halves of the output of the last round, before the final swap.
-template <typename Shifts>
+template <typename Round>
 __attribute__((always_inline)) inline void Rounds(uint64_t& left, uint64_t& right) {
   const Schedule& s = g_schedule;
-  Shifts shifts;
   uint64_t older = left;             // the half two rounds back, keyed as it must be next
   uint64_t newer = right ^ s.first;  // the half the next round reads
 #pragma GCC unroll 8
   for (int i = 0; i < 16; i += 2) {
-    older = Round(newer, older ^ s.cross[i], shifts);
-    newer = Round(older, newer ^ s.cross[i + 1], shifts);
+    older = Round::Run(newer, older ^ s.cross[i]);
+    newer = Round::Run(older, newer ^ s.cross[i + 1]);
   }
   left = older ^ s.last;
   right = newer;
@@ -121,7 +151,7 @@ void ProcessBlockPortable(const BYTE* input, BYTE* output) {
 
   uint64_t l = Expand(RotateRight(left, 1));
   uint64_t r = Expand(RotateRight(right, 1));
-  Rounds<ConstantShifts>(l, r);
+  Rounds<PortableRound>(l, r);
   // The final permutation below also swaps the halves.
   left = RotateLeft(Contract(l), 1);
   right = RotateLeft(Contract(r), 1);
@@ -158,7 +188,7 @@ __attribute__((target("bmi2"))) void ProcessBlockBmi2(const BYTE* input, BYTE* o
 
   uint64_t l = Expand(static_cast<uint32_t>(left));
   uint64_t r = Expand(static_cast<uint32_t>(right));
-  Rounds<RegisterShifts>(l, r);
+  Rounds<Bmi2Round>(l, r);
   uint64_t first = Contract(r);
   uint64_t second = Contract(l);
 
@@ -220,7 +250,7 @@ void DesSetKey(const BYTE* key, int direction) {
       int first = 6 * (des_tables::kGroupOfByte[byte] - 1);
       uint64_t group = 0;
       for (int b = 0; b < 6; ++b) group = (group << 1) | rotated[des_tables::kPc2[first + b] - 1];
-      expanded |= group << (8 * byte);
+      expanded |= group << des_tables::kGroupShift[byte];
     }
     subkeys[slot] = expanded;
   }

@@ -71,23 +71,33 @@ constexpr uint32_t RotateLeft(uint32_t v, int n) { return (v << n) | (v >> ((32 
 constexpr uint32_t RotateRight(uint32_t v, int n) { return (v >> n) | (v << ((32 - n) & 31)); }
 
 // The round works on halves in expanded form: the eight overlapping 6-bit
-// groups the expansion E takes from a half, one group in the low six bits of
-// each byte. S-box k reads group k; the groups sit in the bytes in this order.
-// Byte 0 to 3 hold groups 7, 5, 3, 1 and bytes 4 to 7 groups 8, 6, 4, 2, so
-// that each set of four is one rotation of the half away.
+// groups the expansion E takes from a half, one group to a byte. S-box k
+// reads group k; the groups sit in the bytes in this order. Byte 0 to 3 hold
+// groups 7, 5, 3, 1 and bytes 4 to 7 groups 8, 6, 4, 2, so that each set of
+// four is one rotation of the half away.
 inline constexpr int kGroupOfByte[8] = {7, 5, 3, 1, 8, 6, 4, 2};
 inline constexpr uint32_t kGroupBits = 0x3f3f3f3fu;
+
+// Where the group of each byte starts. The group in byte 6 sits two bits up,
+// against the one in byte 7, so that the top of the word, shifted down by
+// kPairShift, is one 12-bit index for the table of both (kSpPair).
+inline constexpr int kGroupShift[8] = {0, 8, 16, 24, 32, 40, 50, 56};
+inline constexpr int kPairShift = 50;
+inline constexpr uint64_t kByte6Group = uint64_t{0x3f} << 48;
 
 // Expanded form of a half (bit 1 of the standard most significant). E is only
 // a copy of bits, so it commutes with XOR: the round can stay in this form.
 constexpr uint64_t Expand(uint32_t half) {
-  return uint64_t{RotateRight(half, 3) & kGroupBits} | (uint64_t{RotateLeft(half, 1) & kGroupBits} << 32);
+  uint64_t bytes =
+      uint64_t{RotateRight(half, 3) & kGroupBits} | (uint64_t{RotateLeft(half, 1) & kGroupBits} << 32);
+  return (bytes & ~kByte6Group) | ((bytes & kByte6Group) << 2);
 }
 
 // Back from the expanded form: between them, the two sets of groups hold
 // every bit of the half, and where they overlap they agree.
 constexpr uint32_t Contract(uint64_t expanded) {
-  return RotateLeft(static_cast<uint32_t>(expanded), 3) | RotateRight(static_cast<uint32_t>(expanded >> 32), 1);
+  uint64_t bytes = (expanded & ~(kByte6Group << 2)) | ((expanded >> 2) & kByte6Group);
+  return RotateLeft(static_cast<uint32_t>(bytes), 3) | RotateRight(static_cast<uint32_t>(bytes >> 32), 1);
 }
 
 // Entry x of table j: the S-box of the group in byte j for the 6-bit input x
@@ -112,8 +122,28 @@ constexpr std::array<std::array<uint64_t, 64>, 8> MakeSpTables() {
   return tables;
 }
 
-// 4 KiB, so it stays in the first-level cache beside everything else.
-alignas(64) inline constexpr std::array<std::array<uint64_t, 64>, 8> kSp = MakeSpTables();
+inline constexpr std::array<std::array<uint64_t, 64>, 8> kSp = MakeSpTables();
+
+// What a round reads: the tables of the groups in bytes 0 to 5, and the
+// entries of the groups in bytes 6 and 7 combined (`pair`), indexed by the 12
+// bits above kPairShift: one load instead of two in every round, which the
+// round is short of (its loads queue for the processor's load ports). 35 KiB
+// in all, so that it still fits in the first-level cache; one object, so that
+// one register addresses all of it.
+struct RoundTables {
+  uint64_t single[6][64];
+  uint64_t pair[4096];
+};
+
+constexpr RoundTables MakeRoundTables() {
+  RoundTables tables{};
+  for (int j = 0; j < 6; ++j) {
+    for (int x = 0; x < 64; ++x) tables.single[j][x] = kSp[j][x];
+  }
+  for (int i = 0; i < 4096; ++i) tables.pair[i] = kSp[6][i & 63] ^ kSp[7][i >> 6];
+  return tables;
+}
+alignas(64) inline constexpr RoundTables kRoundTables = MakeRoundTables();
 
 // A mistyped table entry would go unnoticed until a known-answer test fails;
 // these catch it at compile time.
