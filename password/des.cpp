@@ -45,66 +45,80 @@ inline void StoreBigEndian(uint32_t v, BYTE* p) {
   p[3] = static_cast<BYTE>(v);
 }
 
-inline uint8_t Low(uint64_t v) { return static_cast<uint8_t>(v); }
-inline uint8_t Second(uint64_t v) { return static_cast<uint8_t>(v >> 8); }
+// Where a round finds its indices in the keyed expanded half: the group at
+// the bottom of a quarter, and 64 times the group above it (see RoundTables).
+constexpr uint64_t kBottomGroup = 0x3f;
+constexpr uint64_t kUpperGroup = 0xfc0;
+
+// The entry of `high` column `column` for an index that is 64 times the group.
+inline uint64_t HighEntry(int column, uint64_t index) {
+  const char* line = reinterpret_cast<const char*>(&des_tables::kRoundTables.high[0][column]);
+  uint64_t entry;
+  std::memcpy(&entry, line + index, sizeof entry);
+  return entry;
+}
 
 // One round: the table entries of the keyed expanded half `keyed`, XORed into
-// `carried`. The groups have their top two bits clear, so each indexes its
-// table as it is. The entries of the indices taken with one instruction
-// (bytes 0 and 1, the pair at the top) arrive first and are combined with
+// `carried`. The entries of the indices taken with one instruction (the
+// bottom quarter, the pair at the top) arrive first and are combined with
 // `carried` (ready long before) while the other four arrive.
 struct PortableRound {
   static uint64_t Run(uint64_t keyed, uint64_t carried) {
     const des_tables::RoundTables& t = des_tables::kRoundTables;
-    uint64_t b2 = keyed >> 16;
-    uint64_t b4 = keyed >> 32;
-    uint64_t early = (t.single[0][Low(keyed)] ^ t.single[1][Second(keyed)]) ^
+    uint64_t q1 = keyed >> 16;
+    uint64_t q2 = keyed >> 32;
+    uint64_t early = (t.low[0][keyed & kBottomGroup] ^ HighEntry(0, keyed & kUpperGroup)) ^
                      (t.pair[keyed >> des_tables::kPairShift] ^ carried);
-    uint64_t middle = t.single[2][Low(b2)] ^ t.single[3][Second(b2)];
-    uint64_t late = t.single[4][Low(b4)] ^ t.single[5][Second(b4)];
+    uint64_t middle = t.low[1][q1 & kBottomGroup] ^ HighEntry(1, q1 & kUpperGroup);
+    uint64_t late = t.low[2][q2 & kBottomGroup] ^ HighEntry(2, q2 & kUpperGroup);
     return (early ^ middle) ^ late;
   }
 };
 
 #ifdef QUINTARA_DES_BMI2
 
-// The round above, written out so that every index takes one instruction
-// after the half or after one rotation of it (RORX and SHRX write a new
-// register, MOVZBL reads the low or the second byte of a register), and the
-// entries are combined in the order they can arrive. A compiler left to it
-// copies registers before taking second bytes and spills the shift count.
-// The second bytes need registers that have them (the Q constraint), and an
-// instruction reading one cannot address r8 to r15, so byte 1 goes to rsi.
-// Table j of one group is at 512 j in the tables.
-static_assert(offsetof(des_tables::RoundTables, single[1]) == 512 && sizeof(des_tables::RoundTables::single) == 3072);
+// The round above, written out so that the processor sees it as designed: a
+// compiler left to it reads second bytes (AH and the like), which take three
+// cycles here, copies before shifting and spills the shift count. Three
+// shifts a round (RORX and SHRX write a new register), no more, as only two
+// ports run them; every other index is one AND after a copy the processor
+// makes for free; the entries are combined in the order they can arrive.
 struct Bmi2Round {
   static __attribute__((always_inline)) inline uint64_t Run(uint64_t keyed, uint64_t carried) {
+    using des_tables::RoundTables;
     uint64_t by = des_tables::kPairShift;
-    uint64_t b2, b4, i0, i1, i2, i4, pair;
+    uint64_t q1, q2, i0, i1, i2, i4, pair;
     __asm__(
-        "rorx $16, %[keyed], %[b2]\n\t"
-        "rorx $32, %[keyed], %[b4]\n\t"
         "shrx %[by], %[keyed], %[pair]\n\t"
-        "movzbl %b[keyed], %k[i0]\n\t"
-        "movzbl %h[keyed], %k[i1]\n\t"
-        "xor %c[pairAt](%[t],%[pair],8), %[carried]\n\t"
-        "mov (%[t],%[i0],8), %[i0]\n\t"
-        "xor 512(%[t],%[i1],8), %[i0]\n\t"
-        "movzbl %b[b2], %k[i2]\n\t"
-        "movzbl %h[b2], %k[b2]\n\t"
-        "movzbl %b[b4], %k[i4]\n\t"
-        "movzbl %h[b4], %k[b4]\n\t"
+        "rorx $16, %[keyed], %[q1]\n\t"
+        "mov %k[keyed], %k[i0]\n\t"
+        "and $0x3f, %k[i0]\n\t"
+        "mov %k[keyed], %k[i1]\n\t"
+        "and $0xfc0, %k[i1]\n\t"
+        "rorx $32, %[keyed], %[q2]\n\t"
+        "xor %c[pair0](%[t],%[pair],8), %[carried]\n\t"
+        "mov %c[low0](%[t],%[i0],8), %[i0]\n\t"
+        "xor %c[high0](%[t],%[i1]), %[i0]\n\t"
+        "mov %k[q1], %k[i2]\n\t"
+        "and $0x3f, %k[i2]\n\t"
+        "and $0xfc0, %k[q1]\n\t"
+        "mov %k[q2], %k[i4]\n\t"
+        "and $0x3f, %k[i4]\n\t"
+        "and $0xfc0, %k[q2]\n\t"
         "xor %[i0], %[carried]\n\t"
-        "mov 1024(%[t],%[i2],8), %[i2]\n\t"
-        "xor 1536(%[t],%[b2],8), %[i2]\n\t"
-        "mov 2048(%[t],%[i4],8), %[i4]\n\t"
-        "xor 2560(%[t],%[b4],8), %[i4]\n\t"
+        "mov %c[low1](%[t],%[i2],8), %[i2]\n\t"
+        "xor %c[high1](%[t],%[q1]), %[i2]\n\t"
+        "mov %c[low2](%[t],%[i4],8), %[i4]\n\t"
+        "xor %c[high2](%[t],%[q2]), %[i4]\n\t"
         "xor %[i2], %[carried]\n\t"
         "xor %[i4], %[carried]"
-        : [carried] "+r"(carried), [b2] "=&Q"(b2), [b4] "=&Q"(b4), [i0] "=&r"(i0), [i1] "=&S"(i1),
+        : [carried] "+r"(carried), [q1] "=&r"(q1), [q2] "=&r"(q2), [i0] "=&r"(i0), [i1] "=&r"(i1),
           [i2] "=&r"(i2), [i4] "=&r"(i4), [pair] "=&r"(pair)
-        : [keyed] "Q"(keyed), [by] "r"(by), [t] "r"(&des_tables::kRoundTables),
-          [pairAt] "i"(offsetof(des_tables::RoundTables, pair))
+        : [keyed] "r"(keyed), [by] "r"(by), [t] "r"(&des_tables::kRoundTables),
+          [low0] "i"(offsetof(RoundTables, low[0])), [low1] "i"(offsetof(RoundTables, low[1])),
+          [low2] "i"(offsetof(RoundTables, low[2])), [high0] "i"(offsetof(RoundTables, high[0][0])),
+          [high1] "i"(offsetof(RoundTables, high[0][1])), [high2] "i"(offsetof(RoundTables, high[0][2])),
+          [pair0] "i"(offsetof(RoundTables, pair))
         : "cc");
     return carried;
   }
@@ -244,15 +258,15 @@ void DesSetKey(const BYTE* key, int direction) {
       rotated[j] = chosen[(j + shift) % 28];
       rotated[28 + j] = chosen[28 + (j + shift) % 28];
     }
-    uint64_t expanded = 0;
+    uint64_t bytes = 0;
     for (int byte = 0; byte < 8; ++byte) {
       // Group k is subkey bits 6k-5..6k, the first of them the most significant.
       int first = 6 * (des_tables::kGroupOfByte[byte] - 1);
       uint64_t group = 0;
       for (int b = 0; b < 6; ++b) group = (group << 1) | rotated[des_tables::kPc2[first + b] - 1];
-      expanded |= group << des_tables::kGroupShift[byte];
+      bytes |= group << (8 * byte);
     }
-    subkeys[slot] = expanded;
+    subkeys[slot] = des_tables::Place(bytes);
   }
   g_schedule.first = subkeys[1];
   for (int i = 0; i < 16; ++i) g_schedule.cross[i] = subkeys[i] ^ subkeys[i + 2];
