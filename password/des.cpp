@@ -87,24 +87,21 @@ struct Bmi2Round {
   static __attribute__((always_inline)) inline uint64_t Run(uint64_t keyed, uint64_t carried) {
     using des_tables::RoundTables;
     uint64_t by = des_tables::kPairShift;
+    uint64_t notBottom = ~kBottomGroup, notUpper = ~kUpperGroup;
     uint64_t q1, q2, i0, i1, i2, i4, pair;
     __asm__(
         "shrx %[by], %[keyed], %[pair]\n\t"
         "rorx $16, %[keyed], %[q1]\n\t"
-        "mov %k[keyed], %k[i0]\n\t"
-        "and $0x3f, %k[i0]\n\t"
-        "mov %k[keyed], %k[i1]\n\t"
-        "and $0xfc0, %k[i1]\n\t"
+        "andn %[keyed], %[notBottom], %[i0]\n\t"
+        "andn %[keyed], %[notUpper], %[i1]\n\t"
         "rorx $32, %[keyed], %[q2]\n\t"
         "xor %c[pair0](%[t],%[pair],8), %[carried]\n\t"
         "mov %c[low0](%[t],%[i0],8), %[i0]\n\t"
         "xor %c[high0](%[t],%[i1]), %[i0]\n\t"
-        "mov %k[q1], %k[i2]\n\t"
-        "and $0x3f, %k[i2]\n\t"
-        "and $0xfc0, %k[q1]\n\t"
-        "mov %k[q2], %k[i4]\n\t"
-        "and $0x3f, %k[i4]\n\t"
-        "and $0xfc0, %k[q2]\n\t"
+        "andn %[q1], %[notBottom], %[i2]\n\t"
+        "andn %[q1], %[notUpper], %[q1]\n\t"
+        "andn %[q2], %[notBottom], %[i4]\n\t"
+        "andn %[q2], %[notUpper], %[q2]\n\t"
         "xor %[i0], %[carried]\n\t"
         "mov %c[low1](%[t],%[i2],8), %[i2]\n\t"
         "xor %c[high1](%[t],%[q1]), %[i2]\n\t"
@@ -114,7 +111,8 @@ struct Bmi2Round {
         "xor %[i4], %[carried]"
         : [carried] "+r"(carried), [q1] "=&r"(q1), [q2] "=&r"(q2), [i0] "=&r"(i0), [i1] "=&r"(i1),
           [i2] "=&r"(i2), [i4] "=&r"(i4), [pair] "=&r"(pair)
-        : [keyed] "r"(keyed), [by] "r"(by), [t] "r"(&des_tables::kRoundTables),
+        : [keyed] "r"(keyed), [by] "r"(by), [notBottom] "r"(notBottom), [notUpper] "r"(notUpper),
+          [t] "r"(&des_tables::kRoundTables),
           [low0] "i"(offsetof(RoundTables, low[0])), [low1] "i"(offsetof(RoundTables, low[1])),
           [low2] "i"(offsetof(RoundTables, low[2])), [high0] "i"(offsetof(RoundTables, high[0][0])),
           [high1] "i"(offsetof(RoundTables, high[0][1])), [high2] "i"(offsetof(RoundTables, high[0][2])),
