@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "password/des_shuffle_tables.h"
 #include "password/des_tables.h"
 #include "platform/base/secure_zero.h"
 
@@ -211,15 +212,48 @@ __attribute__((target("bmi2"))) void ProcessBlockBmi2(const BYTE* input, BYTE* o
   std::memcpy(output, &out, 8);
 }
 
+// Both permutations as one bit gather each way (VPSHUFBITQMB, AVX-512
+// BITALG), straight into and out of the expanded form: fewer instructions and
+// a shorter path than eight PEXT or PDEP on the one port that runs them.
+#define QUINTARA_DES_BIT_SHUFFLE_TARGET __attribute__((target("avx512f,avx512bw,avx512bitalg,bmi2")))
+
+QUINTARA_DES_BIT_SHUFFLE_TARGET inline uint64_t Gather(uint64_t source, const des_shuffle::BitSources& from) {
+  return _mm512_mask_bitshuffle_epi64_mask(from.used, _mm512_set1_epi64(static_cast<long long>(source)),
+                                           _mm512_load_si512(from.bit));
+}
+
+QUINTARA_DES_BIT_SHUFFLE_TARGET void ProcessBlockBitShuffle(const BYTE* input, BYTE* output) {
+  uint64_t block;
+  std::memcpy(&block, input, 8);
+  uint64_t l = Gather(block, des_shuffle::kLeftIn);
+  uint64_t r = Gather(block, des_shuffle::kRightIn);
+  Rounds<Bmi2Round>(l, r);
+  uint64_t out = Gather(r, des_shuffle::kFromRight) | Gather(l, des_shuffle::kFromLeft);
+  std::memcpy(output, &out, 8);
+}
+
 #endif
 
 using ProcessFn = void (*)(const BYTE*, BYTE*);
 
-ProcessFn DetectedPath() {
+// The routine for `path`, or null when this processor or build cannot run it.
+ProcessFn RoutineFor(des_test::DesPath path) {
+  if (path == des_test::DesPath::kPortable) return ProcessBlockPortable;
 #ifdef QUINTARA_DES_BMI2
   __builtin_cpu_init();  // may run before the runtime's own detection
-  if (__builtin_cpu_supports("bmi2")) return ProcessBlockBmi2;
+  if (!__builtin_cpu_supports("bmi2")) return nullptr;
+  if (path == des_test::DesPath::kBmi2) return ProcessBlockBmi2;
+  // The runtime reports AVX-512 features only where the system saves their
+  // registers.
+  if (__builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("avx512bw")) return ProcessBlockBitShuffle;
 #endif
+  return nullptr;
+}
+
+ProcessFn DetectedPath() {
+  for (des_test::DesPath path : {des_test::DesPath::kBitShuffle, des_test::DesPath::kBmi2}) {
+    if (ProcessFn routine = RoutineFor(path)) return routine;
+  }
   return ProcessBlockPortable;
 }
 
@@ -279,11 +313,8 @@ void DesSetKey(const BYTE* key, int direction) {
 void DesProcessBlock(const BYTE* input, BYTE* output) { g_process.load(std::memory_order_relaxed)(input, output); }
 
 bool des_test::UseDesPath(DesPath path) {
-  if (path == DesPath::kPortable) {
-    g_process.store(ProcessBlockPortable, std::memory_order_relaxed);
-    return true;
-  }
-  if (DetectedPath() == ProcessBlockPortable) return false;
-  g_process.store(DetectedPath(), std::memory_order_relaxed);
+  ProcessFn routine = RoutineFor(path);
+  if (routine == nullptr) return false;
+  g_process.store(routine, std::memory_order_relaxed);
   return true;
 }
