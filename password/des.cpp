@@ -78,12 +78,12 @@ struct PortableRound {
 
 #ifdef QUINTARA_DES_BMI2
 
-// The round above, written out so that the processor sees it as designed: a
-// compiler left to it reads second bytes (AH and the like), which take three
-// cycles here, copies before shifting and spills the shift count. Three
-// shifts a round (RORX and SHRX write a new register), no more, as only two
-// ports run them; every other index is one AND after a copy the processor
-// makes for free; the entries are combined in the order they can arrive.
+// The round above, written out so that the processor runs it as laid out:
+// three shifts (SHRX for the pair, RORX for each middle quarter; both write a
+// new register, and only two ports run shifts), every other index one ANDN
+// against a mask held in a register (any port, no copy first), the entries
+// combined in the order they can arrive. Left to itself a compiler copies
+// before shifting, spills the shift count and re-chains the XORs.
 struct Bmi2Round {
   static __attribute__((always_inline)) inline uint64_t Run(uint64_t keyed, uint64_t carried) {
     using des_tables::RoundTables;
