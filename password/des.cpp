@@ -217,7 +217,7 @@ __attribute__((target("bmi2"))) void ProcessBlockBmi2(const BYTE* input, BYTE* o
 // a shorter path than eight PEXT or PDEP on the one port that runs them.
 #define QUINTARA_DES_BIT_SHUFFLE_TARGET __attribute__((target("avx512f,avx512bw,avx512bitalg,bmi2")))
 
-QUINTARA_DES_BIT_SHUFFLE_TARGET inline uint64_t Gather(uint64_t source, const des_shuffle::BitSources& from) {
+QUINTARA_DES_BIT_SHUFFLE_TARGET inline __mmask64 Gather(uint64_t source, const des_shuffle::BitSources& from) {
   return _mm512_mask_bitshuffle_epi64_mask(from.used, _mm512_set1_epi64(static_cast<long long>(source)),
                                            _mm512_load_si512(from.bit));
 }
@@ -228,7 +228,7 @@ QUINTARA_DES_BIT_SHUFFLE_TARGET void ProcessBlockBitShuffle(const BYTE* input, B
   uint64_t l = Gather(block, des_shuffle::kLeftIn);
   uint64_t r = Gather(block, des_shuffle::kRightIn);
   Rounds<Bmi2Round>(l, r);
-  uint64_t out = Gather(r, des_shuffle::kFromRight) | Gather(l, des_shuffle::kFromLeft);
+  uint64_t out = _kor_mask64(Gather(r, des_shuffle::kFromRight), Gather(l, des_shuffle::kFromLeft));
   std::memcpy(output, &out, 8);
 }
 
