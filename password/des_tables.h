@@ -136,7 +136,7 @@ inline constexpr std::array<std::array<uint64_t, 64>, 8> kSp = MakeSpTables();
 // of `high` (the rest of each line unused). The groups of bytes 6 and 7 index
 // `pair` together: one load instead of two in every round, which the round
 // is short of (its loads queue for the processor's load ports). 37.5 KiB in
-// all, so that it fits in the first-level cache.
+// all: it fits in a 48 KiB first-level data cache, not in a 32 KiB one.
 struct RoundTables {
   uint64_t low[3][64];
   uint64_t high[64][8];
