@@ -1,9 +1,11 @@
 #include "password/des.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "password/des_shuffle_tables.h"
 #include "password/des_tables.h"
 #include "platform/base/secure_zero.h"
 
@@ -16,12 +18,11 @@ namespace {
 
 using des_tables::Contract;
 using des_tables::Expand;
-using des_tables::kSp;
 using des_tables::RotateLeft;
 using des_tables::RotateRight;
 
-// The subkeys in expanded form (the six bits of group k in the byte that holds
-// group k of a half), arranged so that no round XORs a subkey on the path
+// The subkeys in expanded form (the six bits of group k where the expanded
+// half has group k), arranged so that no round XORs a subkey on the path
 // from one round to the next: the value carried between rounds is a half
 // already XORed with the next round's subkey, and the value two rounds back
 // changes its subkey by `cross[i]` (the subkeys before and after round i)
@@ -45,54 +46,96 @@ inline void StoreBigEndian(uint32_t v, BYTE* p) {
   p[3] = static_cast<BYTE>(v);
 }
 
-// Where the round finds bytes 2, 4 and 6 of a half: shifted down by 16, 32
-// and 48; the odd bytes are then the second byte of a shifted value, which
-// needs no shift of their own. The portable routine shifts by constants.
-struct ConstantShifts {
-  static constexpr int by16 = 16, by32 = 32, by48 = 48;
-};
+// Where a round finds its indices in the keyed expanded half: the group at
+// the bottom of a quarter, and 64 times the group above it (see RoundTables).
+constexpr uint64_t kBottomGroup = 0x3f;
+constexpr uint64_t kUpperGroup = 0xfc0;
 
-// With BMI2 the counts are held in registers, so the compiler shifts with
-// SHRX, which writes a new register, instead of copying the value before each
-// shift: a copy is not free on every processor and sits on the path from one
-// round to the next. Without BMI2 a shift by a register is slower than by a
-// constant.
-struct RegisterShifts {
-  uint64_t by16 = 16, by32 = 32, by48 = 48;
-  RegisterShifts() { __asm__("" : "+r"(by16), "+r"(by32), "+r"(by48)); }
-};
-
-inline uint8_t Low(uint64_t v) { return static_cast<uint8_t>(v); }
-inline uint8_t Second(uint64_t v) { return static_cast<uint8_t>(v >> 8); }
+// The entry of `high` column `column` for an index that is 64 times the group.
+inline uint64_t HighEntry(int column, uint64_t index) {
+  const char* line = reinterpret_cast<const char*>(&des_tables::kRoundTables.high[0][column]);
+  uint64_t entry;
+  std::memcpy(&entry, line + index, sizeof entry);
+  return entry;
+}
 
 // One round: the table entries of the keyed expanded half `keyed`, XORed into
-// `carried`. The bytes of `keyed` have their top two bits clear, so each
-// indexes its 64-entry table as it is. Combined as a tree, not a chain, with
-// `carried` (ready long before) beside the entries that come last.
-template <typename Shifts>
-__attribute__((always_inline)) inline uint64_t Round(uint64_t keyed, uint64_t carried, const Shifts& s) {
-  uint64_t b2 = keyed >> s.by16;
-  uint64_t b4 = keyed >> s.by32;
-  uint64_t b6 = keyed >> s.by48;
-  uint64_t f1 = kSp[0][Low(keyed)] ^ kSp[1][Second(keyed)];
-  uint64_t f2 = kSp[2][Low(b2)] ^ kSp[3][Second(b2)];
-  uint64_t f3 = kSp[4][Low(b4)] ^ kSp[5][Second(b4)];
-  uint64_t f4 = kSp[6][Low(b6)] ^ kSp[7][b6 >> 8];
-  return (f1 ^ f2) ^ ((f3 ^ f4) ^ carried);
-}
+// `carried`. The entries of the indices taken with one instruction (the
+// bottom quarter, the pair at the top) arrive first and are combined with
+// `carried` (ready long before) while the other four arrive.
+struct PortableRound {
+  static uint64_t Run(uint64_t keyed, uint64_t carried) {
+    const des_tables::RoundTables& t = des_tables::kRoundTables;
+    uint64_t q1 = keyed >> 16;
+    uint64_t q2 = keyed >> 32;
+    uint64_t early = (t.low[0][keyed & kBottomGroup] ^ HighEntry(0, keyed & kUpperGroup)) ^
+                     (t.pair[keyed >> des_tables::kPairShift] ^ carried);
+    uint64_t middle = t.low[1][q1 & kBottomGroup] ^ HighEntry(1, q1 & kUpperGroup);
+    uint64_t late = t.low[2][q2 & kBottomGroup] ^ HighEntry(2, q2 & kUpperGroup);
+    return (early ^ middle) ^ late;
+  }
+};
+
+#ifdef QUINTARA_DES_BMI2
+
+// The round above, written out so that the processor runs it as laid out:
+// three shifts (SHRX for the pair, RORX for each middle quarter; both write a
+// new register, and only two ports run shifts), every other index one ANDN
+// against a mask held in a register (any port, no copy first), the entries
+// combined in the order they can arrive. Left to itself a compiler copies
+// before shifting, spills the shift count and re-chains the XORs.
+struct Bmi2Round {
+  static __attribute__((always_inline)) inline uint64_t Run(uint64_t keyed, uint64_t carried) {
+    using des_tables::RoundTables;
+    uint64_t by = des_tables::kPairShift;
+    uint64_t notBottom = ~kBottomGroup, notUpper = ~kUpperGroup;
+    uint64_t q1, q2, i0, i1, i2, i4, pair;
+    __asm__(
+        "shrx %[by], %[keyed], %[pair]\n\t"
+        "rorx $16, %[keyed], %[q1]\n\t"
+        "andn %[keyed], %[notBottom], %[i0]\n\t"
+        "andn %[keyed], %[notUpper], %[i1]\n\t"
+        "rorx $32, %[keyed], %[q2]\n\t"
+        "xor %c[pair0](%[t],%[pair],8), %[carried]\n\t"
+        "mov %c[low0](%[t],%[i0],8), %[i0]\n\t"
+        "xor %c[high0](%[t],%[i1]), %[i0]\n\t"
+        "andn %[q1], %[notBottom], %[i2]\n\t"
+        "andn %[q1], %[notUpper], %[q1]\n\t"
+        "andn %[q2], %[notBottom], %[i4]\n\t"
+        "andn %[q2], %[notUpper], %[q2]\n\t"
+        "xor %[i0], %[carried]\n\t"
+        "mov %c[low1](%[t],%[i2],8), %[i2]\n\t"
+        "xor %c[high1](%[t],%[q1]), %[i2]\n\t"
+        "mov %c[low2](%[t],%[i4],8), %[i4]\n\t"
+        "xor %c[high2](%[t],%[q2]), %[i4]\n\t"
+        "xor %[i2], %[carried]\n\t"
+        "xor %[i4], %[carried]"
+        : [carried] "+r"(carried), [q1] "=&r"(q1), [q2] "=&r"(q2), [i0] "=&r"(i0), [i1] "=&r"(i1),
+          [i2] "=&r"(i2), [i4] "=&r"(i4), [pair] "=&r"(pair)
+        : [keyed] "r"(keyed), [by] "r"(by), [notBottom] "r"(notBottom), [notUpper] "r"(notUpper),
+          [t] "r"(&des_tables::kRoundTables),
+          [low0] "i"(offsetof(RoundTables, low[0])), [low1] "i"(offsetof(RoundTables, low[1])),
+          [low2] "i"(offsetof(RoundTables, low[2])), [high0] "i"(offsetof(RoundTables, high[0][0])),
+          [high1] "i"(offsetof(RoundTables, high[0][1])), [high2] "i"(offsetof(RoundTables, high[0][2])),
+          [pair0] "i"(offsetof(RoundTables, pair))
+        : "cc");
+    return carried;
+  }
+};
+
+#endif
 
 // The sixteen rounds on expanded halves; `left` and `right` come back as the
 // expanded halves of the output of the last round, before the final swap.
-template <typename Shifts>
+template <typename Round>
 __attribute__((always_inline)) inline void Rounds(uint64_t& left, uint64_t& right) {
   const Schedule& s = g_schedule;
-  Shifts shifts;
   uint64_t older = left;             // the half two rounds back, keyed as it must be next
   uint64_t newer = right ^ s.first;  // the half the next round reads
 #pragma GCC unroll 8
   for (int i = 0; i < 16; i += 2) {
-    older = Round(newer, older ^ s.cross[i], shifts);
-    newer = Round(older, newer ^ s.cross[i + 1], shifts);
+    older = Round::Run(newer, older ^ s.cross[i]);
+    newer = Round::Run(older, newer ^ s.cross[i + 1]);
   }
   left = older ^ s.last;
   right = newer;
@@ -121,7 +164,7 @@ void ProcessBlockPortable(const BYTE* input, BYTE* output) {
 
   uint64_t l = Expand(RotateRight(left, 1));
   uint64_t r = Expand(RotateRight(right, 1));
-  Rounds<ConstantShifts>(l, r);
+  Rounds<PortableRound>(l, r);
   // The final permutation below also swaps the halves.
   left = RotateLeft(Contract(l), 1);
   right = RotateLeft(Contract(r), 1);
@@ -158,7 +201,7 @@ __attribute__((target("bmi2"))) void ProcessBlockBmi2(const BYTE* input, BYTE* o
 
   uint64_t l = Expand(static_cast<uint32_t>(left));
   uint64_t r = Expand(static_cast<uint32_t>(right));
-  Rounds<RegisterShifts>(l, r);
+  Rounds<Bmi2Round>(l, r);
   uint64_t first = Contract(r);
   uint64_t second = Contract(l);
 
@@ -169,15 +212,48 @@ __attribute__((target("bmi2"))) void ProcessBlockBmi2(const BYTE* input, BYTE* o
   std::memcpy(output, &out, 8);
 }
 
+// Both permutations as one bit gather each way (VPSHUFBITQMB, AVX-512
+// BITALG), straight into and out of the expanded form: fewer instructions and
+// a shorter path than eight PEXT or PDEP on the one port that runs them.
+#define QUINTARA_DES_BIT_SHUFFLE_TARGET __attribute__((target("avx512f,avx512bw,avx512bitalg,bmi2")))
+
+QUINTARA_DES_BIT_SHUFFLE_TARGET inline __mmask64 Gather(uint64_t source, const des_shuffle::BitSources& from) {
+  return _mm512_mask_bitshuffle_epi64_mask(from.used, _mm512_set1_epi64(static_cast<long long>(source)),
+                                           _mm512_load_si512(from.bit));
+}
+
+QUINTARA_DES_BIT_SHUFFLE_TARGET void ProcessBlockBitShuffle(const BYTE* input, BYTE* output) {
+  uint64_t block;
+  std::memcpy(&block, input, 8);
+  uint64_t l = Gather(block, des_shuffle::kLeftIn);
+  uint64_t r = Gather(block, des_shuffle::kRightIn);
+  Rounds<Bmi2Round>(l, r);
+  uint64_t out = _kor_mask64(Gather(r, des_shuffle::kFromRight), Gather(l, des_shuffle::kFromLeft));
+  std::memcpy(output, &out, 8);
+}
+
 #endif
 
 using ProcessFn = void (*)(const BYTE*, BYTE*);
 
-ProcessFn DetectedPath() {
+// The routine for `path`, or null when this processor or build cannot run it.
+ProcessFn RoutineFor(des_test::DesPath path) {
+  if (path == des_test::DesPath::kPortable) return ProcessBlockPortable;
 #ifdef QUINTARA_DES_BMI2
   __builtin_cpu_init();  // may run before the runtime's own detection
-  if (__builtin_cpu_supports("bmi2")) return ProcessBlockBmi2;
+  if (!__builtin_cpu_supports("bmi2")) return nullptr;
+  if (path == des_test::DesPath::kBmi2) return ProcessBlockBmi2;
+  // The runtime reports AVX-512 features only where the system saves their
+  // registers.
+  if (__builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("avx512bw")) return ProcessBlockBitShuffle;
 #endif
+  return nullptr;
+}
+
+ProcessFn DetectedPath() {
+  for (des_test::DesPath path : {des_test::DesPath::kBitShuffle, des_test::DesPath::kBmi2}) {
+    if (ProcessFn routine = RoutineFor(path)) return routine;
+  }
   return ProcessBlockPortable;
 }
 
@@ -214,15 +290,15 @@ void DesSetKey(const BYTE* key, int direction) {
       rotated[j] = chosen[(j + shift) % 28];
       rotated[28 + j] = chosen[28 + (j + shift) % 28];
     }
-    uint64_t expanded = 0;
+    uint64_t bytes = 0;
     for (int byte = 0; byte < 8; ++byte) {
       // Group k is subkey bits 6k-5..6k, the first of them the most significant.
       int first = 6 * (des_tables::kGroupOfByte[byte] - 1);
       uint64_t group = 0;
       for (int b = 0; b < 6; ++b) group = (group << 1) | rotated[des_tables::kPc2[first + b] - 1];
-      expanded |= group << (8 * byte);
+      bytes |= group << (8 * byte);
     }
-    subkeys[slot] = expanded;
+    subkeys[slot] = des_tables::Place(bytes);
   }
   g_schedule.first = subkeys[1];
   for (int i = 0; i < 16; ++i) g_schedule.cross[i] = subkeys[i] ^ subkeys[i + 2];
@@ -237,11 +313,8 @@ void DesSetKey(const BYTE* key, int direction) {
 void DesProcessBlock(const BYTE* input, BYTE* output) { g_process.load(std::memory_order_relaxed)(input, output); }
 
 bool des_test::UseDesPath(DesPath path) {
-  if (path == DesPath::kPortable) {
-    g_process.store(ProcessBlockPortable, std::memory_order_relaxed);
-    return true;
-  }
-  if (DetectedPath() == ProcessBlockPortable) return false;
-  g_process.store(DetectedPath(), std::memory_order_relaxed);
+  ProcessFn routine = RoutineFor(path);
+  if (routine == nullptr) return false;
+  g_process.store(routine, std::memory_order_relaxed);
   return true;
 }

@@ -24,11 +24,12 @@ void DesSetKey(const BYTE* key, int direction);
 void DesProcessBlock(const BYTE* input, BYTE* output);
 
 namespace des_test {
-// DesProcessBlock has a routine for processors with BMI2, chosen at start
-// when the processor has it, and a portable one. Tests run both.
-enum class DesPath { kPortable, kBmi2 };
+// DesProcessBlock has a routine for processors with AVX-512 BITALG and BMI2,
+// one for processors with BMI2, and a portable one; at start it takes the
+// first this processor can run. Tests run all three.
+enum class DesPath { kPortable, kBmi2, kBitShuffle };
 
 // Switches the routine DesProcessBlock uses; false (and no change) when this
-// processor or build has no BMI2 routine.
+// processor or build cannot run it.
 bool UseDesPath(DesPath path);
 }  // namespace des_test

@@ -71,23 +71,39 @@ constexpr uint32_t RotateLeft(uint32_t v, int n) { return (v << n) | (v >> ((32 
 constexpr uint32_t RotateRight(uint32_t v, int n) { return (v >> n) | (v << ((32 - n) & 31)); }
 
 // The round works on halves in expanded form: the eight overlapping 6-bit
-// groups the expansion E takes from a half, one group in the low six bits of
-// each byte. S-box k reads group k; the groups sit in the bytes in this order.
-// Byte 0 to 3 hold groups 7, 5, 3, 1 and bytes 4 to 7 groups 8, 6, 4, 2, so
+// groups the expansion E takes from a half. S-box k reads group k. Taken a
+// byte a group, the groups are, from byte 0 to 7: 7, 5, 3, 1, 8, 6, 4, 2, so
 // that each set of four is one rotation of the half away.
 inline constexpr int kGroupOfByte[8] = {7, 5, 3, 1, 8, 6, 4, 2};
 inline constexpr uint32_t kGroupBits = 0x3f3f3f3fu;
 
+// The round keeps the groups closer: every 16-bit quarter of the word holds
+// two groups in its low 12 bits, the group of the even byte at the bottom and
+// that of the odd byte above it. So the round takes the group at the bottom
+// with an AND, the one above it with an AND as well (64 times the group: the
+// table for it has one entry to a 64-byte line), the top quarter, both groups
+// at once, with a shift (the index of kRoundTables.pair), and the middle
+// quarters after one rotation each. Shifts and rotations are what the
+// processor runs on fewest ports.
+inline constexpr int kPairShift = 48;
+inline constexpr uint64_t kEvenGroups = 0x003f003f003f003full;  // a byte a group, even bytes
+inline constexpr uint64_t kOddGroups = kEvenGroups << 8;
+
+// From a byte a group to the round's places, and back.
+constexpr uint64_t Place(uint64_t bytes) { return (bytes & kEvenGroups) | ((bytes & kOddGroups) >> 2); }
+constexpr uint64_t Unplace(uint64_t placed) { return (placed & kEvenGroups) | ((placed << 2) & kOddGroups); }
+
 // Expanded form of a half (bit 1 of the standard most significant). E is only
 // a copy of bits, so it commutes with XOR: the round can stay in this form.
 constexpr uint64_t Expand(uint32_t half) {
-  return uint64_t{RotateRight(half, 3) & kGroupBits} | (uint64_t{RotateLeft(half, 1) & kGroupBits} << 32);
+  return Place(uint64_t{RotateRight(half, 3) & kGroupBits} | (uint64_t{RotateLeft(half, 1) & kGroupBits} << 32));
 }
 
 // Back from the expanded form: between them, the two sets of groups hold
 // every bit of the half, and where they overlap they agree.
 constexpr uint32_t Contract(uint64_t expanded) {
-  return RotateLeft(static_cast<uint32_t>(expanded), 3) | RotateRight(static_cast<uint32_t>(expanded >> 32), 1);
+  uint64_t bytes = Unplace(expanded);
+  return RotateLeft(static_cast<uint32_t>(bytes), 3) | RotateRight(static_cast<uint32_t>(bytes >> 32), 1);
 }
 
 // Entry x of table j: the S-box of the group in byte j for the 6-bit input x
@@ -112,8 +128,33 @@ constexpr std::array<std::array<uint64_t, 64>, 8> MakeSpTables() {
   return tables;
 }
 
-// 4 KiB, so it stays in the first-level cache beside everything else.
-alignas(64) inline constexpr std::array<std::array<uint64_t, 64>, 8> kSp = MakeSpTables();
+inline constexpr std::array<std::array<uint64_t, 64>, 8> kSp = MakeSpTables();
+
+// What a round reads, in one object so that one register addresses all of
+// it. The groups of bytes 0, 2 and 4 index `low` as they are. Those of bytes
+// 1, 3 and 5 come as 64 times the group, so their entries are one to a line
+// of `high` (the rest of each line unused). The groups of bytes 6 and 7 index
+// `pair` together: one load instead of two in every round, which the round
+// is short of (its loads queue for the processor's load ports). 37.5 KiB in
+// all: it fits in a 48 KiB first-level data cache, not in a 32 KiB one.
+struct RoundTables {
+  uint64_t low[3][64];
+  uint64_t high[64][8];
+  uint64_t pair[4096];
+};
+
+constexpr RoundTables MakeRoundTables() {
+  RoundTables tables{};
+  for (int j = 0; j < 3; ++j) {
+    for (int x = 0; x < 64; ++x) {
+      tables.low[j][x] = kSp[2 * j][x];
+      tables.high[x][j] = kSp[2 * j + 1][x];
+    }
+  }
+  for (int i = 0; i < 4096; ++i) tables.pair[i] = kSp[6][i & 63] ^ kSp[7][i >> 6];
+  return tables;
+}
+alignas(64) inline constexpr RoundTables kRoundTables = MakeRoundTables();
 
 // A mistyped table entry would go unnoticed until a known-answer test fails;
 // these catch it at compile time.
@@ -138,6 +179,9 @@ constexpr bool SBoxRowsArePermutations() {
 
 static_assert(IsPermutation(kP, 32, 1), "P must be a permutation");
 static_assert(SBoxRowsArePermutations(), "every S-box row must be a permutation of 0..15");
+static_assert(Unplace(Place(0x3f003f003f003f00ull)) == 0x3f003f003f003f00ull &&
+                  Place(0x3f3f3f3f3f3f3f3full) == ((uint64_t{0xfff} << 48) | (uint64_t{0xfff} << 32) | (0xfffu << 16) | 0xfffu),
+              "two groups to a quarter, side by side");
 static_assert(Contract(Expand(0x80000001u)) == 0x80000001u && Contract(Expand(0x12345678u)) == 0x12345678u,
               "the expanded form must keep every bit of a half");
 

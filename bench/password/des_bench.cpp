@@ -1,6 +1,7 @@
 // DesProcessBlock beside OpenSSL's single-block DES ECB (key set once), on
 // independent blocks and on a chain where each block waits for the one
-// before, on both block routines; and the whole cost of encoding one password.
+// before, on the routine chosen at start and on those it falls back to; and
+// the whole cost of encoding one password.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/des.h>
 
@@ -126,18 +127,43 @@ BENCHMARK(BM_DesSpeedupOverOpenSsl);
 void BM_DesChainSpeedupOverOpenSsl(benchmark::State& state) { MeasureSpeedup(state, OursChained, OpenSslChained); }
 BENCHMARK(BM_DesChainSpeedupOverOpenSsl);
 
-// The same two on the routine for processors without BMI2.
+// The same two on the routines DesProcessBlock falls back to: the one for
+// processors with BMI2 but no AVX-512 BITALG, and the portable one. Each
+// restores the routine chosen at start afterwards.
+void UseChosenPath() {
+  for (des_test::DesPath path :
+       {des_test::DesPath::kBitShuffle, des_test::DesPath::kBmi2, des_test::DesPath::kPortable}) {
+    if (des_test::UseDesPath(path)) return;
+  }
+}
+
+template <typename Ours, typename Theirs>
+void MeasureSpeedupOn(benchmark::State& state, des_test::DesPath path, Ours ours, Theirs theirs) {
+  if (!des_test::UseDesPath(path)) {
+    state.SkipWithError("this processor cannot run the routine");
+    return;
+  }
+  MeasureSpeedup(state, ours, theirs);
+  UseChosenPath();
+}
+
+void BM_DesBmi2SpeedupOverOpenSsl(benchmark::State& state) {
+  MeasureSpeedupOn(state, des_test::DesPath::kBmi2, OursOverBuffer, OpenSslOverBuffer);
+}
+BENCHMARK(BM_DesBmi2SpeedupOverOpenSsl);
+
+void BM_DesBmi2ChainSpeedupOverOpenSsl(benchmark::State& state) {
+  MeasureSpeedupOn(state, des_test::DesPath::kBmi2, OursChained, OpenSslChained);
+}
+BENCHMARK(BM_DesBmi2ChainSpeedupOverOpenSsl);
+
 void BM_DesPortableSpeedupOverOpenSsl(benchmark::State& state) {
-  des_test::UseDesPath(des_test::DesPath::kPortable);
-  MeasureSpeedup(state, OursOverBuffer, OpenSslOverBuffer);
-  des_test::UseDesPath(des_test::DesPath::kBmi2);
+  MeasureSpeedupOn(state, des_test::DesPath::kPortable, OursOverBuffer, OpenSslOverBuffer);
 }
 BENCHMARK(BM_DesPortableSpeedupOverOpenSsl);
 
 void BM_DesPortableChainSpeedupOverOpenSsl(benchmark::State& state) {
-  des_test::UseDesPath(des_test::DesPath::kPortable);
-  MeasureSpeedup(state, OursChained, OpenSslChained);
-  des_test::UseDesPath(des_test::DesPath::kBmi2);
+  MeasureSpeedupOn(state, des_test::DesPath::kPortable, OursChained, OpenSslChained);
 }
 BENCHMARK(BM_DesPortableChainSpeedupOverOpenSsl);
 

@@ -69,15 +69,18 @@ Block Standard(const Block& standardKey, int enc, const Block& in) {
   return out;
 }
 
-// Every case runs on both block routines; the BMI2 one is skipped where the
-// processor has no BMI2.
+// Every case runs on each block routine; one this processor cannot run is
+// skipped. Afterwards DesProcessBlock goes back to the routine it chose.
 class Des : public testing::TestWithParam<des_test::DesPath> {
  protected:
   void SetUp() override {
-    if (!des_test::UseDesPath(GetParam())) GTEST_SKIP() << "no BMI2 on this processor";
+    if (!des_test::UseDesPath(GetParam())) GTEST_SKIP() << "this processor cannot run the routine";
   }
   void TearDown() override {
-    if (!des_test::UseDesPath(des_test::DesPath::kBmi2)) des_test::UseDesPath(des_test::DesPath::kPortable);
+    for (des_test::DesPath path :
+         {des_test::DesPath::kBitShuffle, des_test::DesPath::kBmi2, des_test::DesPath::kPortable}) {
+      if (des_test::UseDesPath(path)) break;
+    }
   }
 };
 
@@ -177,9 +180,18 @@ TEST_P(Des, LastKeySetIsTheOneUsed) {
   EXPECT_EQ(Hex(out), Hex(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, Des, testing::Values(des_test::DesPath::kPortable, des_test::DesPath::kBmi2),
+INSTANTIATE_TEST_SUITE_P(EachPath, Des,
+                         testing::Values(des_test::DesPath::kPortable, des_test::DesPath::kBmi2,
+                                         des_test::DesPath::kBitShuffle),
                          [](const testing::TestParamInfo<des_test::DesPath>& info) {
-                           return info.param == des_test::DesPath::kBmi2 ? std::string("Bmi2") : std::string("Portable");
+                           switch (info.param) {
+                             case des_test::DesPath::kBmi2:
+                               return std::string("Bmi2");
+                             case des_test::DesPath::kBitShuffle:
+                               return std::string("BitShuffle");
+                             default:
+                               return std::string("Portable");
+                           }
                          });
 
 }  // namespace
