@@ -52,12 +52,7 @@ constexpr uint64_t kBottomGroup = 0x3f;
 constexpr uint64_t kUpperGroup = 0xfc0;
 
 // The entry of `high` column `column` for an index that is 64 times the group.
-inline uint64_t HighEntry(int column, uint64_t index) {
-  const char* line = reinterpret_cast<const char*>(&des_tables::kRoundTables.high[0][column]);
-  uint64_t entry;
-  std::memcpy(&entry, line + index, sizeof entry);
-  return entry;
-}
+inline uint64_t HighEntry(int column, uint64_t index) { return des_tables::kRoundTables.high[index >> 6][column]; }
 
 // One round: the table entries of the keyed expanded half `keyed`, XORed into
 // `carried`. The entries of the indices taken with one instruction (the
@@ -311,6 +306,8 @@ void DesSetKey(const BYTE* key, int direction) {
 }
 
 void DesProcessBlock(const BYTE* input, BYTE* output) { g_process.load(std::memory_order_relaxed)(input, output); }
+
+void des_test::UseChosenPath() { g_process.store(DetectedPath(), std::memory_order_relaxed); }
 
 bool des_test::UseDesPath(DesPath path) {
   ProcessFn routine = RoutineFor(path);

@@ -32,4 +32,7 @@ enum class DesPath { kPortable, kBmi2, kBitShuffle };
 // Switches the routine DesProcessBlock uses; false (and no change) when this
 // processor or build cannot run it.
 bool UseDesPath(DesPath path);
+
+// Goes back to the routine DesProcessBlock takes at start.
+void UseChosenPath();
 }  // namespace des_test

@@ -130,13 +130,6 @@ BENCHMARK(BM_DesChainSpeedupOverOpenSsl);
 // The same two on the routines DesProcessBlock falls back to: the one for
 // processors with BMI2 but no AVX-512 BITALG, and the portable one. Each
 // restores the routine chosen at start afterwards.
-void UseChosenPath() {
-  for (des_test::DesPath path :
-       {des_test::DesPath::kBitShuffle, des_test::DesPath::kBmi2, des_test::DesPath::kPortable}) {
-    if (des_test::UseDesPath(path)) return;
-  }
-}
-
 template <typename Ours, typename Theirs>
 void MeasureSpeedupOn(benchmark::State& state, des_test::DesPath path, Ours ours, Theirs theirs) {
   if (!des_test::UseDesPath(path)) {
@@ -144,7 +137,7 @@ void MeasureSpeedupOn(benchmark::State& state, des_test::DesPath path, Ours ours
     return;
   }
   MeasureSpeedup(state, ours, theirs);
-  UseChosenPath();
+  des_test::UseChosenPath();
 }
 
 void BM_DesBmi2SpeedupOverOpenSsl(benchmark::State& state) {

@@ -76,12 +76,7 @@ class Des : public testing::TestWithParam<des_test::DesPath> {
   void SetUp() override {
     if (!des_test::UseDesPath(GetParam())) GTEST_SKIP() << "this processor cannot run the routine";
   }
-  void TearDown() override {
-    for (des_test::DesPath path :
-         {des_test::DesPath::kBitShuffle, des_test::DesPath::kBmi2, des_test::DesPath::kPortable}) {
-      if (des_test::UseDesPath(path)) break;
-    }
-  }
+  void TearDown() override { des_test::UseChosenPath(); }
 };
 
 Block RandomBlock(std::mt19937& rng) {
