@@ -59,24 +59,20 @@ bool ProcessExists(pid_t pid) {
 bool ProcessOwner(pid_t pid, uid_t* owner) {
   std::string text;
   if (!ReadProcFile(pid, "status", &text)) return false;
-  bool found = false;
-  ForEachLine(text, [&](const std::string& line) {
-    if (line.rfind("Uid:", 0) != 0) return true;
-    std::vector<std::string> fields = Words(line.substr(4));
-    char* end = nullptr;
-    unsigned long uid = fields.empty() ? 0 : strtoul(fields[0].c_str(), &end, 10);
-    if (!fields.empty() && *end == 0) {
-      *owner = static_cast<uid_t>(uid);
-      found = true;
-    }
-    return false;
-  });
-  return found;
+  // "Uid:" and the real, effective, saved and file-system ids; the first counts.
+  size_t at = text.find("\nUid:");
+  if (at == std::string::npos) return false;
+  const char* digits = text.c_str() + at + 5;
+  char* end = nullptr;
+  unsigned long uid = strtoul(digits, &end, 10);
+  if (end == digits) return false;
+  *owner = static_cast<uid_t>(uid);
+  return true;
 }
 
 bool ReadProcStat(pid_t pid, ProcStat* stat) {
   std::string text;
-  if (!ReadProcFile(pid, "stat", &text) || text.empty()) return false;
+  if (!ReadProcFile(pid, "stat", &text)) return false;
   text = text.substr(0, text.find('\n'));
   // The short name sits in parentheses and may itself hold blanks or ')'.
   size_t open = text.find('(');
