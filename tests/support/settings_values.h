@@ -1,7 +1,9 @@
 // Reading back what was saved under the VNC server's settings key.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/base/wintypes.h"
@@ -11,3 +13,15 @@
 std::optional<std::vector<BYTE>> StoredSetting(LPCWSTR name, DWORD* type = nullptr);
 // A 32-bit value as the registry stores it (little-endian).
 std::vector<BYTE> LittleEndian(DWORD value);
+
+class CVncServerSettings;
+
+// All nine values of the settings key, by name (nothing for a missing one),
+// read through a freshly opened registry.
+using StoredSettingsMap = std::map<std::u16string, std::optional<std::vector<BYTE>>>;
+StoredSettingsMap StoredSettings();
+// Fills `s` with one of two complete configurations (variant 0 or 1) that
+// differ in every value, passwords included.
+void ConfigureVariant(CVncServerSettings& s, int variant);
+// What the store holds after a save of that configuration.
+StoredSettingsMap VariantAsStored(int variant);
