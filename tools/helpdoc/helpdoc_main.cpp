@@ -12,10 +12,10 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/base/host_file.h"
 #include "tools/helpdoc/help_text.h"
 #include "tools/helpdoc/roff.h"
 
@@ -27,14 +27,10 @@ const char kUsage[] =
     "usage: helpdoc [-D NAME=VALUE]... [--help-text FILE] [--header OUT.h VARIABLE]\n"
     "               [--man TEMPLATE OUT] [--completion TEMPLATE OUT]\n";
 
-bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *bytes = s.str();
-  return !in.bad();
-}
+// Help texts and templates are a few kilobytes.
+constexpr size_t kMaxInput = 1 << 20;
+
+bool ReadFile(const std::string& path, std::string* bytes) { return ReadHostFile(path, bytes, kMaxInput); }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
