@@ -22,10 +22,6 @@ std::string EscapeHyphens(std::string_view word) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 // A line of man input that would start with a control character, guarded.
 std::string Guarded(std::string line) {
   if (!line.empty() && (line[0] == '.' || line[0] == '\'')) line.insert(0, "\\&");
