@@ -52,11 +52,12 @@ fi
 gzip -9n "$stage"/usr/share/man/man1/*.1
 gzip -9n -c "$root/packaging/changelog" >"$doc/changelog.gz"
 
-# dpkg-shlibdeps reads the package list from debian/control.
+# dpkg-shlibdeps reads the package list from debian/control, and knows the
+# package's tree by its DEBIAN folder.
+mkdir -p "$stage/DEBIAN"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$work/debian/control"
 depends=$(cd "$work" && dpkg-shlibdeps -O "debian/$package"/usr/bin/* | sed -n 's/^shlibs:Depends=//p')
 
-mkdir -p "$stage/DEBIAN"
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: $package
 Version: $version
