@@ -1,8 +1,13 @@
 #include "app/kalvnccfg_app.h"
 
+#include <string>
+
 #include "admin_commands/status_command.h"
 #include "config_dialog/kalvnccfg_dlg.h"
+#include "kalVNCCfg_help.h"
+#include "project_version.h"
 #include "resources/resource.h"
+#include "serialization/serialize_header.h"
 
 BEGIN_MESSAGE_MAP(CkalVNCCfgApp, CWinApp)
   ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -11,29 +16,21 @@ END_MESSAGE_MAP()
 namespace {
 // Every common control class the device offers.
 constexpr DWORD kAllCommonControlClasses = 0xFF;
+
+// The project's version, and the program version the serialized command
+// layouts carry, which a peer checks before reading them.
+const char* VersionText() {
+  static const std::string text = std::string("kalVNCCfg (") + kProjectName + ") " + kProjectVersion +
+                                  "\ncommand layouts: program version " +
+                                  std::to_string(VT_CSerializeHeader::kCurrentProgramVersion) + "\n";
+  return text.c_str();
+}
 }  // namespace
 
 CkalVNCCfgApp::CkalVNCCfgApp() {
   m_bNeedsPerson = TRUE;
-  m_pszUsage =
-      "usage: kalVNCCfg\n"
-      "Edits the settings of the Quintara VNC server in one dialog: logging, the HTTP\n"
-      "server, remote input, and the primary and view-only passwords (stored\n"
-      "DES-encrypted). OK saves, Cancel or Escape leaves without saving.\n"
-      "\n"
-      "Display: the terminal it runs in (at least 80 x 23; 86 columns show the dialog\n"
-      "at full scale). DEVICE_DISPLAY=terminal chooses it; DEVICE_DISPLAY=headless is\n"
-      "for tests and is refused here, as nobody could answer the dialog.\n"
-      "Keys: Tab and Shift+Tab move, Space toggles, Enter is OK, Escape is Cancel.\n"
-      "\n"
-      "Settings: HKLM\\Software\\Veltrona\\kalVNCSrv in the device registry, the file\n"
-      "registry.db in $DEVICE_STATE_DIR (else $XDG_STATE_HOME/quintara-device, else\n"
-      "~/.local/state/quintara-device). See them with:\n"
-      "  reg query 'HKLM\\Software\\Veltrona\\kalVNCSrv'\n"
-      "\n"
-      "Exit status: 0 when the dialog was closed (OK or Cancel) or the start was\n"
-      "refused with a message; 1 for an unknown argument; 2 when there is no display\n"
-      "a person can use.\n";
+  m_pszUsage = kKalVNCCfgHelp;
+  m_pszVersion = VersionText();
 }
 
 BOOL CkalVNCCfgApp::InitInstance() {

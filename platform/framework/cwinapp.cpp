@@ -106,6 +106,10 @@ int AfxWinMain(int argc, char** argv) {
       else std::printf("usage: %s\n(takes no arguments)\n", exe.c_str());
       return 0;
     }
+    if (arg == "--version" && app->m_pszVersion != nullptr) {
+      std::fputs(app->m_pszVersion, stdout);
+      return 0;
+    }
     std::fprintf(stderr, "%s: unknown argument '%s' (see %s --help)\n", exe.c_str(), arg.c_str(), exe.c_str());
     return 1;
   }

@@ -36,6 +36,8 @@ class CWinApp : public CWinThread {
 
   // What `--help` prints (null: a line saying the program takes no arguments).
   const char* m_pszUsage = nullptr;
+  // What `--version` prints (null: the framework does not know the option).
+  const char* m_pszVersion = nullptr;
   // The program waits for a person (a modal dialog): a display nobody can
   // see or answer is refused at start instead of waiting for ever.
   BOOL m_bNeedsPerson = FALSE;
@@ -65,5 +67,6 @@ int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 // The framework's entry. Exit codes: the application's own (0 when
 // InitInstance returns FALSE); 1 for an argument it does not know; 2 when no
 // display can be had, or none a person can use for an application that needs
-// one (after saying so on standard error). `--help` prints m_pszUsage.
+// one (after saying so on standard error). `--help` prints m_pszUsage,
+// `--version` m_pszVersion; both exit 0.
 int AfxWinMain(int argc, char** argv);
