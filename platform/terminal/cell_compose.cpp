@@ -220,13 +220,14 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
       while (k < end && stands(k, from + static_cast<int>(k - i))) ++k;
       return k - i;
     };
-    // A run cut short may begin one cell earlier, in the cell where its first
-    // character's box begins, when that cell is free: a label drawn a few
-    // pixels into a cell then keeps that cell.
+    // A run begins in the cell where its first character's box begins when
+    // that cell is free: a label drawn a few pixels into a cell keeps that
+    // cell, so controls with one left edge line up (a check box's mark at
+    // its own left edge, whether its label is long or short).
     int first = mapping.ColumnOf(x + anchors[i].x);
-    if (first == start - 1 && first >= c0 && row >= r0 && row <= r1 && placeable(start) < end - i &&
+    if (first == start - 1 && first >= c0 && row >= r0 && row <= r1 &&
         (row != previousRow || first > previousEndColumn + 1) && !info(first, row).text &&
-        !info(first, row).horizontal && !info(first, row).vertical && placeable(first) > placeable(start))
+        !info(first, row).horizontal && !info(first, row).vertical && placeable(first) >= placeable(start))
       start = first;
     int placedEnd = start - 1;
     bool cut = false;
