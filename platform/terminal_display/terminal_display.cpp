@@ -27,6 +27,8 @@ const CellScreen& TerminalDisplay::Compose(const Frame& frame, int columns, int 
   if (cells_.columns() != columns || cells_.rows() != rows) cells_.Resize(columns, rows);
   layout_ = ComposeScreen(frame, cells_);
   cursorColumn_ = cursorRow_ = -1;
+  if (layout_.fits) MarkDefaultButton(frame, layout_, cells_);
+  if (narrow_) BracketCheckMarks(cells_);
   if (layout_.fits) FindFocusCell(frame, layout_, cells_, &cursorColumn_, &cursorRow_);
   if (frame.waitCursor) DrawBusyMark(cells_);
   return cells_;
@@ -126,16 +128,15 @@ void CaretCell(const CellScreen& cells, int c0, int r0, int c1, int r1, int* col
       }
 }
 
-// The first character of a button's picture: a check box's mark, a push
-// button's label.
-void LabelCell(const CellScreen& cells, int c0, int r0, int c1, int r1, int* column, int* row) {
-  for (int y = r0; y <= r1; ++y)
-    for (int x = c0; x <= c1; ++x)
-      if (cells.at(x, y).ch != U' ' && !IsLineCharacter(cells.at(x, y).ch)) {
-        *column = x;
-        *row = y;
-        return;
-      }
+// The first character of a button's label row (its text is centred
+// vertically): a check box's mark, a push button's label.
+void LabelCell(const CellScreen& cells, int c0, int labelRow, int c1, int* column, int* row) {
+  for (int x = c0; x <= c1; ++x)
+    if (cells.at(x, labelRow).ch != U' ' && !IsLineCharacter(cells.at(x, labelRow).ch)) {
+      *column = x;
+      *row = labelRow;
+      return;
+    }
 }
 
 // The cells of window `hwnd`, clipped to the screen; false when none.
@@ -198,6 +199,11 @@ void FindFocusCell(const display::Frame& frame, const ComposedScreen& layout, co
   if (focus == nullptr || !IsWindowVisible(focus) || !CellsOf(focus, layout, cells, &c0, &r0, &c1, &r1)) return;
   if (IsClass(focus, u"Edit"))
     CaretCell(cells, c0, r0, c1, r1, column, row);
-  else if (IsClass(focus, u"Button"))
-    LabelCell(cells, c0, r0, c1, r1, column, row);
+  else if (IsClass(focus, u"Button")) {
+    RECT r;
+    GetWindowRect(focus, &r);
+    int middle = r.top + (r.bottom - r.top - GDI_CHAR_HEIGHT) / 2 + GDI_CHAR_HEIGHT / 2;
+    int labelRow = std::clamp(layout.MappingOf(GetAncestorTopLevel(focus)).RowOf(middle), r0, r1);
+    LabelCell(cells, c0, labelRow, c1, column, row);
+  }
 }
