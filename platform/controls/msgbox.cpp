@@ -105,6 +105,18 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int buttonsWidth = static_cast<int>(data.buttons.size()) * (kButtonWidth + kMargin) - kMargin;
   int width = std::max(textLeft + SqueezedWidth(textWidth + GDI_CHAR_WIDTH) + kMargin, buttonsWidth + 2 * kMargin);
   int height = buttonTop + kButtonHeight + GDI_CHAR_HEIGHT;
+  // A text too long for the screen: the box takes the screen's height and
+  // its text scrolls (Tab to it, then the arrow and page keys).
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYDLGFRAME);
+  bool scrolls = false;
+  if (height > screenHeight && screenHeight > 4 * GDI_CHAR_HEIGHT + kButtonHeight) {
+    int shown = (screenHeight - (height - textHeight)) / GDI_CHAR_HEIGHT * GDI_CHAR_HEIGHT;
+    shown = std::max(shown, GDI_CHAR_HEIGHT);
+    buttonTop -= textHeight - shown;
+    height -= textHeight - shown;
+    textHeight = shown;
+    scrolls = true;
+  }
 
   DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
@@ -123,7 +135,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     t.items.push_back(i);
   }
   DialogItemTemplate label;
-  label.style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP;
+  label.style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP | (scrolls ? WS_VSCROLL | WS_TABSTOP : 0);
   label.x = UnitsX(textLeft);
   label.y = UnitsY(textTop);
   label.cx = UnitsX(textWidth + GDI_CHAR_WIDTH);

@@ -205,5 +205,7 @@ void FindFocusCell(const display::Frame& frame, const ComposedScreen& layout, co
     int middle = r.top + (r.bottom - r.top - GDI_CHAR_HEIGHT) / 2 + GDI_CHAR_HEIGHT / 2;
     int labelRow = std::clamp(layout.MappingOf(GetAncestorTopLevel(focus)).RowOf(middle), r0, r1);
     LabelCell(cells, c0, labelRow, c1, column, row);
+  } else if (IsClass(focus, u"Static")) {
+    LabelCell(cells, c0, r0, c1, column, row);  // a scrolling text: its first line
   }
 }
