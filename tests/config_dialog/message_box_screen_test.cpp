@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "admin_commands/status_command.h"
 #include "platform/base/systime.h"
 #include "platform/display/headless_testing.h"
 #include "platform/registry/registry_status.h"
@@ -77,6 +78,21 @@ TEST_F(MessageBoxScreen, TheFailedSaveMessageOverTheDialog) {
         << std::string(8192, 'x');
     ExpectBoxScreen("save_failed", size, [&] { headless::Key(VK_RETURN); });
   }
+}
+
+TEST_F(MessageBoxScreen, TheRefusalAtStartOnAnEightyColumnTerminal) {
+  admin_test::SetExecutedStatus(0);
+  const TerminalSize size{80, 24};
+  display_link::SetScreenSize(TerminalScreenPixels(size.columns, size.rows));
+  RunProgram([&] {
+    // Captioned with the program's name: here, the test's.
+    HWND box = headless::WaitForWindow(u"config_dialog_tests");
+    ASSERT_NE(box, nullptr);
+    ExpectSnapshot(kSnapshots, "service_not_started_80x24", SettledScreen(size));
+    headless::Key(VK_RETURN);
+    EXPECT_TRUE(headless::WaitForWindowGone(box));
+  });
+  admin_test::SetExecutedStatus(1);
 }
 
 }  // namespace

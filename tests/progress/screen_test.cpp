@@ -34,7 +34,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     theApp.m_nThreadID = GetCurrentThreadId();
-    display_link::SetScreenSize(TerminalScreenPixels(kColumns, kRows));
+    display_link::SetScreenSize(TerminalScreenPixels(columns_, kRows));
     // The configuration dialog behind, as the program shows it.
     config_ = CreateDialogParam(nullptr, MAKEINTRESOURCE(kConfigurationDialog), nullptr, &PlainDialog, 0);
     ASSERT_NE(config_, nullptr);
@@ -47,6 +47,13 @@ class ScreenTest : public ::testing::Test {
     progress_test::ForgetPlatformFindings();
   }
   HWND config_ = nullptr;
+  int columns_ = kColumns;
+};
+
+// The same on the common 80-column terminal, where cells are squeezed.
+class NarrowScreenTest : public ScreenTest {
+ protected:
+  NarrowScreenTest() { columns_ = 80; }
 };
 
 TEST_F(ScreenTest, TheSaveProgressWindowOverTheConfigurationDialog) {
@@ -60,6 +67,20 @@ TEST_F(ScreenTest, TheSaveProgressWindowOverTheConfigurationDialog) {
   ASSERT_NE(ShownWindow(), nullptr);
   Pump();
   ExpectSnapshot(kSnapshots, "save_over_configuration_86x24", RenderScreenOnTerminal(kColumns, kRows));
+}
+
+TEST_F(NarrowScreenTest, TheSaveProgressWindowShowsItsWholeTitleOnEightyColumns) {
+  CProgressJob job(false, 0u, IDS_SAVING_SETTINGS, 0, 1900, 0u, 0, 0);
+  job.SetStep(1);
+  job.Start();
+  job.SetPos(950);
+  MakeJobsDue();
+  WaitTicks(3);
+  ASSERT_NE(ShownWindow(), nullptr);
+  Pump();
+  CellScreen cells = RenderScreenOnTerminal(columns_, kRows);
+  EXPECT_NE(cells.Text().find("Please wait..."), std::string::npos) << cells.Text();
+  ExpectSnapshot(kSnapshots, "save_over_configuration_80x24", cells);
 }
 
 // Columns of the rows below the "Progress:" label that show a running bar
