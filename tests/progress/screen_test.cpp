@@ -56,7 +56,8 @@ class NarrowScreenTest : public ScreenTest {
   NarrowScreenTest() { columns_ = 80; }
 };
 
-TEST_F(ScreenTest, TheSaveProgressWindowOverTheConfigurationDialog) {
+// The save's progress window, half way, over the dialog: the terminal's picture.
+CellScreen SaveHalfWay(int columns) {
   CProgressJob job(false, 0u, IDS_SAVING_SETTINGS, 0, 1900, 0u, 0, 0);
   job.SetStep(1);
   job.Start();
@@ -64,21 +65,17 @@ TEST_F(ScreenTest, TheSaveProgressWindowOverTheConfigurationDialog) {
   MakeJobsDue();
   // Created at one tick; painted before the next (timers come after painting).
   WaitTicks(3);
-  ASSERT_NE(ShownWindow(), nullptr);
+  EXPECT_NE(ShownWindow(), nullptr);
   Pump();
-  ExpectSnapshot(kSnapshots, "save_over_configuration_86x24", RenderScreenOnTerminal(kColumns, kRows));
+  return RenderScreenOnTerminal(columns, kRows);
+}
+
+TEST_F(ScreenTest, TheSaveProgressWindowOverTheConfigurationDialog) {
+  ExpectSnapshot(kSnapshots, "save_over_configuration_86x24", SaveHalfWay(kColumns));
 }
 
 TEST_F(NarrowScreenTest, TheSaveProgressWindowShowsItsWholeTitleOnEightyColumns) {
-  CProgressJob job(false, 0u, IDS_SAVING_SETTINGS, 0, 1900, 0u, 0, 0);
-  job.SetStep(1);
-  job.Start();
-  job.SetPos(950);
-  MakeJobsDue();
-  WaitTicks(3);
-  ASSERT_NE(ShownWindow(), nullptr);
-  Pump();
-  CellScreen cells = RenderScreenOnTerminal(columns_, kRows);
+  CellScreen cells = SaveHalfWay(columns_);
   EXPECT_NE(cells.Text().find("Please wait..."), std::string::npos) << cells.Text();
   ExpectSnapshot(kSnapshots, "save_over_configuration_80x24", cells);
 }
