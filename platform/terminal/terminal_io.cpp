@@ -19,6 +19,7 @@
 #include <cwchar>
 #include <unordered_map>
 
+#include "platform/terminal/narrow_cells.h"
 #include "platform/terminal/term_colors.h"
 #include "platform/terminal/terminal_restore.h"
 
@@ -350,7 +351,7 @@ void TerminalIo::WriteCell(int column, int row, const Cell& cell) {
   bool merged = false;
   int pair = PairFor(cell.fg, cell.bg, &merged);
   if (merged && text[0] != L' ') attrs |= A_DIM;
-  if (colorCount_ < 8) attrs |= MonochromeAttributes(cell, text[0] != L' ' && !altCharset);
+  if (colorCount_ < 8) attrs |= MonochromeAttributes(cell, text[0] != L' ' && !IsLineCharacter(cell.ch));
   attrs = Offered(attrs);
   if (altCharset) attrs |= A_ALTCHARSET;
   cchar_t cc;
