@@ -4,6 +4,7 @@
 // looks different from the same control without the focus.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,10 @@ struct Kind {
   const char* locale;
   bool noColor;
 };
+
+void PrintTo(const Kind& kind, std::ostream* out) {
+  *out << "TERM=" << kind.term << " LC_ALL=" << kind.locale << (kind.noColor ? " NO_COLOR=1" : "");
+}
 
 std::string NameOf(const testing::TestParamInfo<Kind>& info) {
   std::string name = std::string(info.param.term) + "_" + info.param.locale + (info.param.noColor ? "_NO_COLOR" : "");
