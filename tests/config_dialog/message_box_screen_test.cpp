@@ -11,6 +11,7 @@
 #include "admin_commands/status_command.h"
 #include "platform/base/systime.h"
 #include "platform/display/headless_testing.h"
+#include "platform/registry/reg_batch.h"
 #include "platform/registry/registry_status.h"
 #include "platform/windows/display_link.h"
 #include "resources/resource.h"
@@ -42,6 +43,26 @@ CellScreen SettledScreen(TerminalSize size) {
   }
 }
 
+// The state directory's random part (mkdtemp's six characters) written as
+// XXXXXX wherever the screen shows the directory, so a message that names a
+// file in it compares equal from run to run. A path has no blanks, so it never
+// breaks across rows.
+CellScreen WithStateDirMasked(CellScreen cells) {
+  std::string dir = std::getenv("DEVICE_STATE_DIR");
+  std::string random = dir.substr(dir.size() - 6);
+  std::string name = dir.substr(dir.rfind('/') + 1);
+  for (int row = 0; row < cells.rows(); ++row) {
+    // One cell a character: the directory's name is plain ASCII.
+    std::u32string text;
+    for (int column = 0; column < cells.columns(); ++column) text += cells.at(column, row).ch;
+    std::u32string wanted(name.begin(), name.end());
+    for (size_t at = text.find(wanted); at != std::u32string::npos; at = text.find(wanted, at + 1))
+      for (size_t i = wanted.size() - random.size(); i < wanted.size(); ++i)
+        cells.at(static_cast<int>(at + i), row).ch = U'X';
+  }
+  return cells;
+}
+
 class MessageBoxScreen : public ProgramTest {
  protected:
   // Runs the program on a screen of `size`, lets `bringBox` open a message
@@ -54,7 +75,7 @@ class MessageBoxScreen : public ProgramTest {
       bringBox();
       HWND box = MessageBoxOver(kDialogTitle, 5000);
       ASSERT_NE(box, nullptr);
-      ExpectSnapshot(kSnapshots, name + "_" + SizeName(size), SettledScreen(size));
+      ExpectSnapshot(kSnapshots, name + "_" + SizeName(size), WithStateDirMasked(SettledScreen(size)));
       headless::Key(VK_RETURN);
       headless::Key(VK_ESCAPE);
     });
@@ -71,12 +92,14 @@ TEST_F(MessageBoxScreen, TheEmptyPasswordWarningOverTheDialog) {
   }
 }
 
+// The registry refuses the save, as one that another program keeps locked.
 TEST_F(MessageBoxScreen, TheFailedSaveMessageOverTheDialog) {
   for (TerminalSize size : kSizes) {
-    platform_test::CloseRegistry();
-    std::ofstream(std::string(std::getenv("DEVICE_STATE_DIR")) + "/registry.db", std::ios::binary)
-        << std::string(8192, 'x');
-    ExpectBoxScreen("save_failed", size, [&] { headless::Key(VK_RETURN); });
+    ExpectBoxScreen("save_failed", size, [&] {
+      platform_test::FailRegistryWritesAfter(0);
+      headless::Key(VK_RETURN);
+    });
+    platform_test::FailRegistryWritesAfter(-1);
   }
 }
 
