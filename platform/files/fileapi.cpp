@@ -77,9 +77,11 @@ HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
   bool read = (access & GENERIC_READ) != 0;
   bool write = (access & GENERIC_WRITE) != 0;
   int flags = O_CLOEXEC | O_NOCTTY | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  if ((flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0) flags |= O_NOFOLLOW;
   bool mayCreate = false, exclusive = false, truncate = false;
   switch (creation) {
-    case CREATE_NEW: mayCreate = exclusive = true; break;
+    // A new file is never reached through a link someone left at its name.
+    case CREATE_NEW: mayCreate = exclusive = true; flags |= O_NOFOLLOW; break;
     case CREATE_ALWAYS: mayCreate = truncate = true; break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: mayCreate = true; break;
@@ -92,7 +94,9 @@ HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
   bool created = false;
   int fd = OpenHost(path, flags, mayCreate, exclusive, mode, &created);
   if (fd < 0) {
-    SetLastErrorFromErrno(errno, path);
+    // O_NOFOLLOW met a link: the entry is not one this open may use.
+    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) SetLastError(ERROR_ACCESS_DENIED);
+    else SetLastErrorFromErrno(errno, path);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
