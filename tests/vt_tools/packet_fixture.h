@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/files/paths.h"
 #include "platform/objects/cfile_status.h"
 #include "tests/support/temp_state_dir.h"
+#include "vt_tools/file_system.h"
 #include "vt_tools/trace_stream.h"
 
 class PacketTest : public ::testing::Test {
@@ -38,6 +45,39 @@ class PacketTest : public ::testing::Test {
     ASSERT_TRUE(CFile::GetStatus(Path(name), status));
     status.m_mtime = CTime(seconds);
     CFile::SetStatus(Path(name), status);
+  }
+  mode_t Mode(const char* name) const {
+    struct stat st {};
+    EXPECT_EQ(lstat(Host(name).c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+  bool IsLink(const char* name) const {
+    struct stat st {};
+    return lstat(Host(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  // The names in a directory of the fixture, sorted.
+  std::vector<std::string> Names(const char* directory = "") const {
+    std::vector<std::string> names;
+    for (VT_CDirectoryWalk walk(Path(directory) + u"\\*"); walk.HasEntry(); walk.Next())
+      names.push_back(CString(walk.Entry().cFileName).ToUtf8());
+    return names;
+  }
+  // Runs `work` in a child process as uid and gid 65534 and returns its exit
+  // code (-1 when it did not end normally). Only root can do this; that
+  // user may enter and read the fixture's directory for it.
+  int AsOtherUser(const std::function<int()>& work) const {
+    struct stat st {};
+    EXPECT_EQ(stat(dir_.path().c_str(), &st), 0);
+    EXPECT_EQ(chmod(dir_.path().c_str(), (st.st_mode & 07777) | 0055), 0);
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
+      _exit(work());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
   }
   static CString HostName() {
     CString name = u"%COMPUTERNAME%";
