@@ -16,8 +16,39 @@
 #include "platform/files/paths.h"
 #include "platform/objects/cfile_status.h"
 #include "tests/support/temp_state_dir.h"
+#include "vt_tools/backup_list.h"
 #include "vt_tools/file_system.h"
 #include "vt_tools/trace_stream.h"
+
+// A packet list that owns its packets.
+struct PacketList {
+  CObList list;
+  ~PacketList() {
+    for (POSITION p = list.GetHeadPosition(); p != nullptr;) delete list.GetNext(p);
+  }
+  VT_CBackupFile* Add(const CString& target, WORD action = 0) {
+    auto* packet = new VT_CBackupFile;
+    packet->m_strTarget = target;
+    packet->m_wAction = action;
+    list.AddTail(packet);
+    return packet;
+  }
+  std::vector<VT_CBackupFile*> Packets() const {
+    std::vector<VT_CBackupFile*> out;
+    for (POSITION p = list.GetHeadPosition(); p != nullptr;) out.push_back(static_cast<VT_CBackupFile*>(list.GetNext(p)));
+    return out;
+  }
+};
+
+// No pauses during the walks of one test.
+class NoPauses {
+ public:
+  NoPauses() : previous_(vt_test::SetPacketPauseScale(0)) {}
+  ~NoPauses() { vt_test::SetPacketPauseScale(previous_); }
+
+ private:
+  int previous_;
+};
 
 class PacketTest : public ::testing::Test {
  protected:

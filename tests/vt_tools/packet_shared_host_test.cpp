@@ -11,17 +11,9 @@
 #include <vector>
 
 #include "tests/vt_tools/packet_fixture.h"
-#include "vt_tools/backup_list.h"
 #include "vt_tools/unique_file.h"
 
 namespace {
-
-struct OwnedPackets {
-  CObList list;
-  ~OwnedPackets() {
-    for (POSITION p = list.GetHeadPosition(); p != nullptr;) delete list.GetNext(p);
-  }
-};
 
 // Temporary names 00001111, 00002222, ... for one test.
 DWORD g_nextName = 0;
@@ -36,15 +28,6 @@ class FixedTemporaryNames {
   ~FixedTemporaryNames() { vt_test::SetTemporaryNameSource(nullptr); }
 };
 
-class NoPauses {
- public:
-  NoPauses() : previous_(vt_test::SetPacketPauseScale(0)) {}
-  ~NoPauses() { vt_test::SetPacketPauseScale(previous_); }
-
- private:
-  int previous_;
-};
-
 }  // namespace
 
 TEST_F(PacketTest, StaleFileRemovalStaysOutOfLinkedDirectories) {
@@ -55,7 +38,7 @@ TEST_F(PacketTest, StaleFileRemovalStaysOutOfLinkedDirectories) {
   Write("data/stale.txt", "2");
   ASSERT_EQ(symlink("../keep", Host("data/link").c_str()), 0);
   ASSERT_EQ(symlink(".", Host("data/self").c_str()), 0);
-  OwnedPackets none;
+  PacketList none;
   RemoveStaleFilesOf(&none.list, Path("data"), u"*", TRUE);
   EXPECT_TRUE(Exists("keep/important.txt"));
   EXPECT_FALSE(Exists("data/stale.txt"));
@@ -73,7 +56,7 @@ TEST_F(PacketTest, CaptureTreeDoesNotFollowLinksToDirectories) {
   ASSERT_EQ(symlink(".", Host("src/again").c_str()), 0);
   ASSERT_EQ(symlink(".", Host("src/more").c_str()), 0);
   ASSERT_EQ(symlink("../outside", Host("src/out").c_str()), 0);
-  OwnedPackets packets;
+  PacketList packets;
   ASSERT_TRUE(CaptureTree(Path("src"), u"\\t", &packets.list, TRUE, 0, nullptr, u"*", TRUE, nullptr));
   ASSERT_EQ(packets.list.GetCount(), 1);
   EXPECT_EQ(static_cast<VT_CBackupFile*>(packets.list.GetHead())->m_strTarget, u"\\t\\one.txt");
@@ -85,12 +68,8 @@ TEST_F(PacketTest, StaleFileRemovalTakesTheExactNameBeforeOneInAnotherCase) {
   Write("data/A.txt", "untracked");
   Write("data/a.txt", "tracked");
   Write("data/b.txt", "tracked in another case");
-  OwnedPackets packets;
-  for (const char* target : {"data\\a.txt", "data\\B.TXT"}) {
-    auto* packet = new VT_CBackupFile;
-    packet->m_strTarget = Path(target);
-    packets.list.AddTail(packet);
-  }
+  PacketList packets;
+  for (const char* target : {"data\\a.txt", "data\\B.TXT"}) packets.Add(Path(target));
   RemoveStaleFilesOf(&packets.list, Path("data"), u"*", FALSE);
   EXPECT_EQ(Names("data"), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(Read("data/a.txt"), "tracked");
