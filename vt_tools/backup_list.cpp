@@ -192,8 +192,10 @@ Walk CaptureDirectory(const CString& source, LPCWSTR targetDirectory, CObList* p
     for (VT_CDirectoryWalk walk(VT_JoinPath(source, u"*")); walk.HasEntry(); walk.Next()) {
       if (!IsSubdirectory(walk.Entry())) continue;
       CString name = walk.Entry().cFileName;
-      // Without a target directory the packets below have none either.
-      CString target = targetDirectory != nullptr ? VT_JoinPath(targetDirectory, name) : CString();
+      // Without a target directory the packets below have none either; an
+      // empty one keeps their targets relative, as at the top.
+      CString target;
+      if (targetDirectory != nullptr) target = *targetDirectory == 0 ? name : VT_JoinPath(targetDirectory, name);
       if (CaptureDirectory(base + name, targetDirectory != nullptr ? target.GetString() : nullptr, packets,
                            withContent, pattern, recursive, nullptr) == Walk::failed) {
         return Walk::failed;

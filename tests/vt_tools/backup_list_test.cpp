@@ -227,6 +227,12 @@ TEST_F(PacketTest, CaptureTreeWithoutATargetDirectoryGivesNoPacketARootTarget) {
   ASSERT_TRUE(CaptureTree(Path("src"), nullptr, &packets.list, FALSE, 0, nullptr, u"*", TRUE, nullptr));
   ASSERT_EQ(packets.list.GetCount(), 2);
   for (VT_CBackupFile* packet : packets.Packets()) EXPECT_TRUE(packet->m_strTarget.IsEmpty()) << packet->m_strTarget.ToUtf8();
+  // An empty one keeps every target relative.
+  PacketList relative;
+  ASSERT_TRUE(CaptureTree(Path("src"), u"", &relative.list, FALSE, 0, nullptr, u"*", TRUE, nullptr));
+  ASSERT_EQ(relative.list.GetCount(), 2);
+  EXPECT_EQ(relative.Packets()[0]->m_strTarget, u"a.txt");
+  EXPECT_EQ(relative.Packets()[1]->m_strTarget, u"sub\\c.txt");
 }
 
 TEST(PathParts, BothSeparatorsSplit) {

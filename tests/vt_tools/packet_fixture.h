@@ -93,23 +93,28 @@ class PacketTest : public ::testing::Test {
       names.push_back(CString(walk.Entry().cFileName).ToUtf8());
     return names;
   }
-  // Runs `work` in a child process as uid and gid 65534 and returns its exit
-  // code (-1 when it did not end normally). Only root can do this; that
-  // user may enter and read the fixture's directory for it.
-  int AsOtherUser(const std::function<int()>& work) const {
-    struct stat st {};
-    EXPECT_EQ(stat(dir_.path().c_str(), &st), 0);
-    EXPECT_EQ(chmod(dir_.path().c_str(), (st.st_mode & 07777) | 0055), 0);
+  // Runs `work` in a child process that is stopped after 20 s, and returns
+  // its exit code (-1 when it did not end normally). With `otherUser` the
+  // child runs as uid and gid 65534, which only root can arrange; that user
+  // may then enter and read the fixture's directory.
+  int InChild(const std::function<int()>& work, bool otherUser = false) const {
+    if (otherUser) {
+      struct stat st {};
+      EXPECT_EQ(stat(dir_.path().c_str(), &st), 0);
+      EXPECT_EQ(chmod(dir_.path().c_str(), (st.st_mode & 07777) | 0055), 0);
+    }
     pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
+      alarm(20);
+      if (otherUser && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(120);
       _exit(work());
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
   }
+  int AsOtherUser(const std::function<int()>& work) const { return InChild(work, true); }
   static CString HostName() {
     CString name = u"%COMPUTERNAME%";
     ExpandComputerName(name);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -75,7 +76,7 @@ TEST_F(PacketTest, StaleFileRemovalTakesTheExactNameBeforeOneInAnotherCase) {
   EXPECT_EQ(Read("data/a.txt"), "tracked");
 }
 
-TEST_F(PacketTest, ARestoreWritesNoFileThroughALinkAtItsTemporaryNameOrItsTarget) {
+TEST_F(PacketTest, ARestoreUsesNoFileOrLinkThatAnotherUserPlantedAtItsTemporaryNameOrTarget) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: another user (uid 65534) plants the links";
   FixedTemporaryNames names;
   Write("victim.conf", "secret");
@@ -88,6 +89,8 @@ TEST_F(PacketTest, ARestoreWritesNoFileThroughALinkAtItsTemporaryNameOrItsTarget
     for (const char* name : {"shared/app.conf.~restore", "shared/app.conf.~00001111", "shared/other.conf"}) {
       if (symlink(victim.c_str(), Host(name).c_str()) != 0) return 1;
     }
+    // And a file of its own at the next name.
+    std::ofstream(Host("shared/app.conf.~00002222")) << "theirs";
     return 0;
   });
   ASSERT_EQ(planted, 0);
@@ -103,8 +106,24 @@ TEST_F(PacketTest, ARestoreWritesNoFileThroughALinkAtItsTemporaryNameOrItsTarget
   EXPECT_EQ(Read("victim.conf"), "secret");
   EXPECT_EQ(Mode("victim.conf"), 0600u);
   EXPECT_TRUE(IsLink("shared/app.conf.~00001111"));
-  EXPECT_EQ(Names("shared"), (std::vector<std::string>{"app.conf", "app.conf.~00001111", "app.conf.~restore",
-                                                       "other.conf"}));
+  EXPECT_EQ(Read("shared/app.conf.~00002222"), "theirs");
+  EXPECT_EQ(Names("shared"), (std::vector<std::string>{"app.conf", "app.conf.~00001111", "app.conf.~00002222",
+                                                       "app.conf.~restore", "other.conf"}));
+}
+
+TEST_F(PacketTest, ARestoreReplacesAFifoAtItsTargetWithoutWaitingOnIt) {
+  ASSERT_EQ(mkfifo(Host("pipe.txt").c_str(), 0666), 0);
+  CString target = Path("pipe.txt");
+  int result = InChild([target] {
+    VT_CBackupFile packet;
+    packet.m_content.Assign(reinterpret_cast<const BYTE*>("new"), 3);
+    return packet.Restore(target) ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(Host("pipe.txt").c_str(), &st), 0);
+  ASSERT_TRUE(S_ISREG(st.st_mode));  // reading the FIFO would wait
+  EXPECT_EQ(Read("pipe.txt"), "new");
 }
 
 TEST_F(PacketTest, ARestoreChangesNoModeThroughALink) {
@@ -149,4 +168,19 @@ TEST_F(PacketTest, AWritableFileInADirectoryThatCannotBeWrittenIsRestoredInPlace
   ASSERT_EQ(stat(Host("target.txt").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
+}
+
+TEST_F(PacketTest, ARestoreTakesTheExactNameAndElseTheOneThatDiffersOnlyInCase) {
+  Write("Note.txt", "other");
+  Write("note.txt", "old");
+  Write("Only.TXT", "old");
+  for (const char* target : {"note.txt", "only.txt"}) {
+    VT_CBackupFile packet;
+    packet.m_content.Assign(reinterpret_cast<const BYTE*>("new"), 3);
+    EXPECT_TRUE(packet.Restore(Path(target))) << target;
+  }
+  EXPECT_EQ(Read("note.txt"), "new");
+  EXPECT_EQ(Read("Note.txt"), "other");
+  EXPECT_EQ(Read("Only.TXT"), "new");  // the device's names ignore case
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Note.txt", "Only.TXT", "note.txt"}));
 }
