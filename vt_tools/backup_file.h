@@ -51,7 +51,9 @@ class VT_CBackupFile : public CObject {
   virtual void RemoveFiles(const CStringList& paths);
   virtual void RemoveListedFiles(const CStringList& paths);
   // Deletes every file matching `pattern` in `directory` (and below, when
-  // recursive) that no packet of `packets` targets.
+  // recursive, never through a link to a directory) that no packet of
+  // `packets` targets. A target takes the file of exactly its name, else
+  // one whose name differs only in letter case.
   virtual void RemoveStaleFiles(const CObList* packets, LPCWSTR directory, LPCWSTR pattern, BOOL recursive);
 
   CString m_strSource;
