@@ -1,11 +1,13 @@
 #include "vt_tools/backup_file.h"
 
+#include "platform/base/handles.h"
 #include "platform/base/winerror.h"
 #include "platform/files/fileapi.h"
 #include "platform/fonts/fontres.h"
 #include "vt_tools/file_system.h"
 #include "vt_tools/packet_actions.h"
 #include "vt_tools/trace_stream.h"
+#include "vt_tools/unique_file.h"
 #include "vt_tools/vt_file.h"
 
 IMPLEMENT_SERIAL(VT_CBackupFile, CObject, 0)
@@ -21,19 +23,21 @@ bool IsOneOf(const CString& extension, std::initializer_list<const char16_t*> li
   return false;
 }
 
-// Clears the read-only, hidden and system bits so the file can be replaced or removed.
+// Clears the read-only, hidden and system bits so the file can be rewritten
+// or removed. Only the attributes are written back (a zero time is left
+// alone), and never through a link: the platform refuses that with a
+// CFileException.
 void ClearProtection(const CString& path) {
   CFileStatus status;
-  if (!CFile::GetStatus(path, status)) return;
+  if (!CFile::GetStatus(path, status) || (status.m_attribute & kClearedOnRestore) == 0) return;
   status.m_attribute &= static_cast<BYTE>(~kClearedOnRestore);
+  status.m_mtime = CTime(0);
+  status.m_atime = CTime(0);
   CFile::SetStatus(path, status);
 }
 
-// Writes `content` to a new file at `path`; FALSE when it cannot be created or written.
-bool WriteNewFile(const CString& path, const VT_CMemFile& content, const CString& qmfSibling) {
-  VT_CFile file;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
-  if (!qmfSibling.IsEmpty()) DeleteFile(qmfSibling);
+// Writes `content` to `file` and closes it; FALSE when that fails.
+bool WriteContent(CFile& file, const VT_CMemFile& content) {
   try {
     file.Write(content.GetData(), static_cast<UINT>(content.GetLength()));
     file.Close();
@@ -43,6 +47,52 @@ bool WriteNewFile(const CString& path, const VT_CMemFile& content, const CString
     file.Abort();
     return false;
   }
+}
+
+// The file at `target`, opened for reading as the model of its replacement's
+// permissions, never through a link; INVALID_HANDLE_VALUE when there is none.
+HANDLE OpenModel(const CString& target) {
+  return CreateFile(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Writes `content` to a new file beside `target` and renames it over the
+// target, so the old file stays until the new one is complete; a link at
+// the target is replaced, never written through. Where nothing can be
+// created beside it (a directory this process may not write), the target is
+// rewritten in place, as its own permissions allow. `qmfSibling` (when not
+// empty) is deleted once the file is open.
+bool WriteTarget(const CString& target, const VT_CMemFile& content, const CString& qmfSibling) {
+  HANDLE model = OpenModel(target);
+  CString temporary;
+  HANDLE created = VT_CreateFileBeside(target, model != INVALID_HANDLE_VALUE ? model : nullptr, &temporary);
+  DWORD error = GetLastError();
+  if (model != INVALID_HANDLE_VALUE) CloseHandle(model);
+  if (created == INVALID_HANDLE_VALUE) {
+    if (error != static_cast<DWORD>(ERROR_ACCESS_DENIED)) return false;
+    ClearProtection(target);
+    HANDLE existing = CreateFile(target, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) return false;
+    if (!qmfSibling.IsEmpty()) DeleteFile(qmfSibling);
+    VT_CFile file(existing);
+    return WriteContent(file, content);
+  }
+  if (!qmfSibling.IsEmpty()) DeleteFile(qmfSibling);
+  VT_CFile file(created);
+  if (WriteContent(file, content) && MoveFileEx(temporary, target, MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFile(temporary);
+  return false;
+}
+
+// The file a capture reads: the status's full name, unless that is the
+// source's name cut to the status's MAX_PATH - 1 characters; then the whole one.
+CString NameToOpen(LPCWSTR source, const CFileStatus& status) {
+  CString full = status.m_szFullName;
+  CString whole = ExpandedPacketPath(source);
+  if (full.GetLength() == MAX_PATH - 1 && whole.GetLength() > full.GetLength() && whole.Left(full.GetLength()) == full)
+    return whole;
+  return full;
 }
 
 }  // namespace
@@ -111,12 +161,15 @@ BOOL VT_CBackupFile::Capture(LPCWSTR source, LPCWSTR targetDirectory, BOOL withC
     if (!CFile::GetStatus(ExpandedPacketPath(source), own)) return FALSE;
     status = &own;
   }
+  // The file name goes below the target directory and must stay there.
+  CString name = VT_FileNamePart(source);
+  if (targetDirectory != nullptr && !VT_StaysInside(name)) return FALSE;
   Reset();
   m_strSource = source;
   if (targetDirectory != nullptr) {
     CString directory = targetDirectory;
-    if (!directory.IsEmpty() && directory[directory.GetLength() - 1] != u'\\') directory += u"\\";
-    m_strTarget = directory + VT_FileNamePart(m_strSource);
+    if (!directory.IsEmpty() && !VT_EndsWithSeparator(directory)) directory += u"\\";
+    m_strTarget = directory + name;
   }
   m_timeCreation = VT_CTime(status->m_ctime);
   m_timeWrite = VT_CTime(status->m_mtime);
@@ -128,7 +181,7 @@ BOOL VT_CBackupFile::Capture(LPCWSTR source, LPCWSTR targetDirectory, BOOL withC
   if (!withContent) return TRUE;
 
   VT_CFile file;
-  if (!file.Open(status->m_szFullName, CFile::modeRead | CFile::shareDenyNone)) return FALSE;
+  if (!file.Open(NameToOpen(source, *status), CFile::modeRead | CFile::shareDenyNone)) return FALSE;
   try {
     BYTE chunk[16384];
     while (UINT n = file.Read(chunk, sizeof chunk)) m_content.Write(chunk, n);
@@ -146,29 +199,19 @@ BOOL VT_CBackupFile::Capture(LPCWSTR source, LPCWSTR targetDirectory, BOOL withC
 BOOL VT_CBackupFile::Restore(LPCWSTR newTarget) {
   if (newTarget != nullptr) m_strTarget = newTarget;
   CString target = ExpandedPacketPath(m_strTarget);
-  try {
-    ClearProtection(target);
-  } catch (CException* e) {
-    e->Delete();
-    return FALSE;
-  }
   CString directory = VT_DirectoryPart(target);
   if (!directory.IsEmpty() && !VT_DirectoryExists(directory) && !VT_CreateDirectoryTree(directory)) return FALSE;
 
-  // The old file stays until the new one is complete.
-  CString temporary = target + u".~restore";
   CString extension = VT_ExtensionUpper(target);
   CString qmfSibling;
   if (extension == u"QMF") {
     CString name = VT_FileNamePart(target);
     qmfSibling = directory + name.Left(name.ReverseFind(u'.')) + u".BLD";
   }
-  if (!WriteNewFile(temporary, m_content, qmfSibling)) {
-    DeleteFile(temporary);
-    return FALSE;
-  }
-  if (!MoveFileEx(temporary, target, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFile(temporary);
+  try {
+    if (!WriteTarget(target, m_content, qmfSibling)) return FALSE;
+  } catch (CException* e) {
+    e->Delete();  // the protection of a file rewritten in place could not be cleared
     return FALSE;
   }
 
@@ -194,9 +237,7 @@ BOOL VT_CBackupFile::Restore(LPCWSTR newTarget) {
       ok = AddFontResource(target) != 0;
     }
   } else if (m_wAction == actionRun && IsOneOf(extension, {u"BAT", u"COM", u"EXE"})) {
-    CString commandLine = target + u" " + m_strArguments;
-    // A line the device's buffer cannot hold is refused whole rather than cut.
-    ok = commandLine.GetLength() <= kPacketCommandLineLimit && RunPacketAction(commandLine);
+    ok = RunPacketProgram(target, m_strArguments);
   }
   return ok;
 }

@@ -32,12 +32,16 @@ class VT_CBackupFile : public CObject {
   void Dump(CDumpContext& dc) const override;
 
   // Reads the source (or takes `status`) into the packet; the target becomes
-  // `targetDirectory` + the source's file name when a directory is given.
+  // `targetDirectory` + the source's file name when a directory is given
+  // (FALSE, the packet untouched, for a name such as ".." that would leave it).
   virtual BOOL Capture(LPCWSTR source, LPCWSTR targetDirectory, BOOL withContent, WORD action,
                        LPCWSTR arguments, const CFileStatus* status);
   // Writes the file at the target (or `newTarget`, which becomes the target)
-  // through a temporary file beside it, sets its times and attributes and runs
-  // the action. The packet keeps its content, so a later restore writes the same file.
+  // through a new file beside it that replaces it whole (a link at the
+  // target included, which is never written through), or in place where the
+  // directory may not be written; then sets its times and attributes and
+  // runs the action. The packet keeps its content, so a later restore writes
+  // the same file.
   virtual BOOL Restore(LPCWSTR newTarget);
   virtual void CheckChanged(WORD formatVersion);
   // Clears paths and arguments, format text "1", changed, action, size and
@@ -47,7 +51,9 @@ class VT_CBackupFile : public CObject {
   virtual void RemoveFiles(const CStringList& paths);
   virtual void RemoveListedFiles(const CStringList& paths);
   // Deletes every file matching `pattern` in `directory` (and below, when
-  // recursive) that no packet of `packets` targets.
+  // recursive, never through a link to a directory) that no packet of
+  // `packets` targets. A target takes the file of exactly its name, else
+  // one whose name differs only in letter case.
   virtual void RemoveStaleFiles(const CObList* packets, LPCWSTR directory, LPCWSTR pattern, BOOL recursive);
 
   CString m_strSource;

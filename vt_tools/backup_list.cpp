@@ -1,6 +1,7 @@
 #include "vt_tools/backup_list.h"
 
 #include <atomic>
+#include <memory>
 
 #include "platform/base/systime.h"
 #include "vt_tools/file_system.h"
@@ -25,10 +26,10 @@ VT_CBackupFile* NewPacket(CRuntimeClass* packetClass) {
   return new VT_CBackupFile;
 }
 
-// The status of a directory entry, as the walk captures it.
-CFileStatus EntryStatus(const CString& directory, const WIN32_FIND_DATA& entry) {
+// The status of a directory entry, as the walk captures it: its full name
+// cut to what the status holds (the walk opens the whole one).
+CFileStatus EntryStatus(const CString& full, const WIN32_FIND_DATA& entry) {
   CFileStatus status;
-  CString full = directory + entry.cFileName;
   int n = full.GetLength() < MAX_PATH - 1 ? full.GetLength() : MAX_PATH - 1;
   for (int i = 0; i < n; ++i) status.m_szFullName[i] = full[i];
   status.m_szFullName[n] = 0;
@@ -46,7 +47,27 @@ CFileStatus EntryStatus(const CString& directory, const WIN32_FIND_DATA& entry) 
   return status;
 }
 
-bool IsSubdirectory(const WIN32_FIND_DATA& entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+// A directory of the tree; a link to one is not: a walk that entered it
+// could leave the tree, or come back to where it was for ever.
+bool IsSubdirectory(const WIN32_FIND_DATA& entry) {
+  return (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY;
+}
+
+// Takes `target` out of `found`: the path written exactly the same, or else
+// one that differs only in letter case (the first, as the device finds it).
+void TakeOut(CStringList& found, const CString& target) {
+  POSITION ignoringCase = nullptr;
+  for (POSITION f = found.GetHeadPosition(); f != nullptr;) {
+    POSITION here = f;
+    const CString& path = found.GetNext(f);
+    if (path == target) {
+      found.RemoveAt(here);
+      return;
+    }
+    if (ignoringCase == nullptr && path.CompareNoCase(target) == 0) ignoringCase = here;
+  }
+  if (ignoringCase != nullptr) found.RemoveAt(ignoringCase);
+}
 
 // Files of `directory` matching `pattern` (and below, when recursive) as
 // stale-file removal considers them.
@@ -77,15 +98,9 @@ void VT_CBackupFile::RemoveStaleFiles(const CObList* packets, LPCWSTR directory,
     auto* packet = dynamic_cast<VT_CBackupFile*>(packets->GetNext(p));
     if (packet == nullptr) continue;
     VT_RepairUmlauts(packet->m_strTarget);
-    // Compared as the file system sees names: expanded, and ignoring case.
-    CString target = ExpandedPacketPath(packet->m_strTarget);
-    for (POSITION f = found.GetHeadPosition(); f != nullptr;) {
-      POSITION here = f;
-      if (found.GetNext(f).CompareNoCase(target) == 0) {
-        found.RemoveAt(here);
-        break;
-      }
-    }
+    // Compared as the file system sees names: expanded, and ignoring case
+    // only where no name matches exactly.
+    TakeOut(found, ExpandedPacketPath(packet->m_strTarget));
     if (++count % 101 == 0) Pause(10);
   }
   RemoveListedFiles(found);
@@ -142,49 +157,70 @@ BOOL CleanUpStaleProjectFiles(const CObList* packets) {
   return result;
 }
 
-BOOL CaptureTree(LPCWSTR source, LPCWSTR targetDirectory, CObList* packets, BOOL withContent, WORD action,
-                 LPCWSTR arguments, LPCWSTR pattern, BOOL recursive, CRuntimeClass* packetClass) {
-  CString expanded = ExpandedPacketPath(source);
-  CFileStatus status;
-  if (!CFile::GetStatus(expanded, status)) return FALSE;
-  if ((status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    VT_CBackupFile* packet = NewPacket(packetClass);
-    packet->Capture(expanded, targetDirectory, withContent, action, arguments, &status);
-    packets->AddTail(packet);
-    return TRUE;
-  }
-  CString base = VT_JoinPath(expanded, CString());
+namespace {
+
+enum class Walk { captured, nothingFound, failed };
+
+// CaptureTree below its first step; `failed` when a file could not be read,
+// which ends the walk, also from a subdirectory.
+Walk CaptureDirectory(const CString& source, LPCWSTR targetDirectory, CObList* packets, BOOL withContent,
+                      LPCWSTR pattern, BOOL recursive, CRuntimeClass* packetClass) {
+  CString base = VT_JoinPath(source, CString());
   {
-    VT_CDirectoryWalk walk(VT_JoinPath(expanded, pattern));
-    if (!walk.HasEntry()) return FALSE;
+    VT_CDirectoryWalk walk(VT_JoinPath(source, pattern));
+    if (!walk.HasEntry()) return Walk::nothingFound;
     int count = 0;
     try {
       for (; walk.HasEntry(); walk.Next()) {
         const WIN32_FIND_DATA& entry = walk.Entry();
         if ((entry.dwFileAttributes & kEntryAttributes) != 0 && !EndsWithIgnoringCase(entry.cFileName, u".BLD")) {
-          CFileStatus entryStatus = EntryStatus(base, entry);
-          VT_CBackupFile* packet = NewPacket(packetClass);
-          packet->Capture(entryStatus.m_szFullName, targetDirectory, withContent, 0, nullptr, &entryStatus);
-          packets->AddTail(packet);
+          CString full = base + entry.cFileName;
+          CFileStatus entryStatus = EntryStatus(full, entry);
+          std::unique_ptr<VT_CBackupFile> packet(NewPacket(packetClass));
+          if (!packet->Capture(full, targetDirectory, withContent, 0, nullptr, &entryStatus)) return Walk::failed;
+          packets->AddTail(packet.release());
         }
         if (withContent) Pause(10);
         else if (++count % 101 == 0) Pause(1);
       }
     } catch (CFileException* e) {
       e->Delete();
-      return FALSE;
+      return Walk::failed;
     }
   }
   if (recursive) {
-    CString target = targetDirectory != nullptr ? CString(targetDirectory) : CString();
-    for (VT_CDirectoryWalk walk(VT_JoinPath(expanded, u"*")); walk.HasEntry(); walk.Next()) {
+    for (VT_CDirectoryWalk walk(VT_JoinPath(source, u"*")); walk.HasEntry(); walk.Next()) {
       if (!IsSubdirectory(walk.Entry())) continue;
       CString name = walk.Entry().cFileName;
-      CaptureTree(base + name, VT_JoinPath(target, name), packets, withContent, action, arguments, pattern, recursive,
-                  nullptr);
+      // Without a target directory the packets below have none either; an
+      // empty one keeps their targets relative, as at the top.
+      CString target;
+      if (targetDirectory != nullptr) target = *targetDirectory == 0 ? name : VT_JoinPath(targetDirectory, name);
+      if (CaptureDirectory(base + name, targetDirectory != nullptr ? target.GetString() : nullptr, packets,
+                           withContent, pattern, recursive, nullptr) == Walk::failed) {
+        return Walk::failed;
+      }
     }
   }
-  return TRUE;
+  return Walk::captured;
+}
+
+}  // namespace
+
+BOOL CaptureTree(LPCWSTR source, LPCWSTR targetDirectory, CObList* packets, BOOL withContent, WORD action,
+                 LPCWSTR arguments, LPCWSTR pattern, BOOL recursive, CRuntimeClass* packetClass) {
+  CString expanded = ExpandedPacketPath(source);
+  CFileStatus status;
+  if (!CFile::GetStatus(expanded, status)) return FALSE;
+  if ((status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    // A source that cannot be read gives no packet that would restore an empty file.
+    std::unique_ptr<VT_CBackupFile> packet(NewPacket(packetClass));
+    if (!packet->Capture(expanded, targetDirectory, withContent, action, arguments, &status)) return FALSE;
+    packets->AddTail(packet.release());
+    return TRUE;
+  }
+  return CaptureDirectory(expanded, targetDirectory, packets, withContent, pattern, recursive, packetClass) ==
+         Walk::captured;
 }
 
 namespace vt_test {

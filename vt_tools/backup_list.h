@@ -8,8 +8,11 @@
 // Captures `source` (a file, or the entries matching `pattern` in a directory,
 // and below when recursive) into new packets of `packetClass` (VT_CBackupFile
 // when null) appended to `packets`. Files of a directory get action 0; files
-// named *.BLD (any letter case) are skipped. FALSE when the source cannot be
-// read, a directory has no matching entry, or a file error ends the walk.
+// named *.BLD (any letter case) are skipped; links to directories are not
+// entered. Without a target directory no packet gets a target. FALSE when the
+// source cannot be read, a directory has no matching entry, or a file that
+// cannot be read or a file error ends the walk; a file that could not be read
+// leaves no packet behind.
 BOOL CaptureTree(LPCWSTR source, LPCWSTR targetDirectory, CObList* packets, BOOL withContent, WORD action,
                  LPCWSTR arguments, LPCWSTR pattern, BOOL recursive, CRuntimeClass* packetClass);
 

@@ -2,9 +2,44 @@
 
 #include "platform/base/winerror.h"
 
-CString VT_DirectoryPart(const CString& path) { return path.Left(path.ReverseFind(u'\\') + 1); }
+namespace {
 
-CString VT_FileNamePart(const CString& path) { return path.Mid(path.ReverseFind(u'\\') + 1); }
+// The platform takes '/' as a separator as well as '\\'.
+bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
+
+int LastSeparator(const CString& path) {
+  for (int i = path.GetLength() - 1; i >= 0; --i) {
+    if (IsSeparator(path[i])) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+CString VT_DirectoryPart(const CString& path) { return path.Left(LastSeparator(path) + 1); }
+
+CString VT_FileNamePart(const CString& path) { return path.Mid(LastSeparator(path) + 1); }
+
+BOOL VT_EndsWithSeparator(const CString& path) { return !path.IsEmpty() && IsSeparator(path[path.GetLength() - 1]); }
+
+BOOL VT_StaysInside(const CString& relative) {
+  int depth = 0;
+  bool climbs = false;
+  for (int start = 0; start <= relative.GetLength();) {
+    int end = start;
+    while (end < relative.GetLength() && !IsSeparator(relative[end])) ++end;
+    CString part = relative.Mid(start, end - start);
+    if (part == u"..") {
+      climbs = true;
+      if (--depth < 0) return FALSE;
+    } else if (!part.IsEmpty() && part != u".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  // A ".." that comes back to the directory itself names no file inside it.
+  return !climbs || depth > 0;
+}
 
 CString VT_ExtensionUpper(const CString& path) {
   CString name = VT_FileNamePart(path);
@@ -32,8 +67,9 @@ BOOL VT_DirectoryExists(const CString& path) {
 
 BOOL VT_CreateDirectoryTree(CString path) {
   VT_RepairUmlauts(path);
-  if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') path += u"\\";
-  for (int at = path.Find(u'\\'); at >= 0; at = path.Find(u'\\', at + 1)) {
+  if (!VT_EndsWithSeparator(path)) path += u"\\";
+  for (int at = 0; at < path.GetLength(); ++at) {
+    if (!IsSeparator(path[at])) continue;
     CString prefix = path.Left(at);
     if (prefix.IsEmpty() || prefix[prefix.GetLength() - 1] == u':') continue;
     CreateDirectory(prefix, nullptr);  // an existing one is fine

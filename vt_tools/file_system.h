@@ -6,10 +6,15 @@
 #include "platform/base/cstring.h"
 #include "platform/files/fileapi.h"
 
-// Everything up to and including the last backslash ("" when there is none).
+// Paths split at '\\' and at '/', as the platform does.
+// Everything up to and including the last separator ("" when there is none).
 CString VT_DirectoryPart(const CString& path);
-// The text after the last backslash.
+// The text after the last separator.
 CString VT_FileNamePart(const CString& path);
+BOOL VT_EndsWithSeparator(const CString& path);
+// Whether `relative`, taken below some directory, names something inside it:
+// FALSE when a ".." climbs above the directory or back to the directory itself.
+BOOL VT_StaysInside(const CString& relative);
 // The text after the last dot of the file name, upper-cased ("" when none).
 CString VT_ExtensionUpper(const CString& path);
 // `directory` and `name` with exactly one backslash between them.

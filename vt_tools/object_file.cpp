@@ -1,5 +1,8 @@
 #include "vt_tools/object_file.h"
 
+#include <exception>
+#include <new>
+
 #include "platform/objects/carchive_exception.h"
 #include "platform/objects/cfile_exception.h"
 #include "vt_tools/trace_output.h"
@@ -27,17 +30,23 @@ CString KindOf(CException* e) {
   return kind;
 }
 
+void Report(LPCWSTR prefix, const CString& kind, LPCWSTR message) {
+  CString text;
+  text.Format(u"Exception %s %s %s", prefix, static_cast<LPCWSTR>(kind), message);
+  VT_TraceOutput(text);
+}
+
 // Reports a caught exception under `prefix` and frees it.
 void Report(LPCWSTR prefix, CException* e) {
   WCHAR message[kMessageLimit + 1] = {};
   if (!e->GetErrorMessage(message, kMessageLimit) || message[0] == 0) CopyExceptionText(u"none", message, kMessageLimit);
-  CString text;
-  text.Format(u"Exception %s %s %s", prefix, static_cast<LPCWSTR>(KindOf(e)), message);
-  VT_TraceOutput(text);
+  Report(prefix, KindOf(e), message);
   e->Delete();
 }
 
-// Runs `work` on an archive over `file` in `mode`; FALSE after a reported exception.
+// Runs `work` on an archive over `file` in `mode`; FALSE after a reported
+// exception. Whatever a Serialize throws ends here: the run-time library's
+// exceptions too, a failed allocation reported as the memory exception.
 template <class Work>
 BOOL WithArchive(CFile* file, UINT mode, CArchiveContext* context, LPCWSTR prefix, Work work) {
   try {
@@ -48,8 +57,15 @@ BOOL WithArchive(CFile* file, UINT mode, CArchiveContext* context, LPCWSTR prefi
     return TRUE;
   } catch (CException* e) {
     Report(prefix, e);
-    return FALSE;
+  } catch (const std::bad_alloc&) {
+    Report(prefix, u"CMemoryException", u"none");
+  } catch (const std::exception& e) {
+    CString message = CString::FromUtf8(e.what()).Left(static_cast<int>(kMessageLimit));
+    Report(prefix, u"CException", message.IsEmpty() ? u"none" : message.GetString());
+  } catch (...) {
+    Report(prefix, u"CException", u"none");
   }
+  return FALSE;
 }
 
 }  // namespace

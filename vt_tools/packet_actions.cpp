@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "admin_commands/registration_commands.h"
+#include "platform/files/host_permissions.h"
 #include "platform/processes/processes.h"
 
 namespace {
@@ -28,6 +29,18 @@ BOOL RunPacketAction(LPCWSTR commandLine) {
   CloseHandle(started.hProcess);
   CloseHandle(started.hThread);
   return TRUE;
+}
+
+BOOL RunPacketProgram(const CString& path, const CString& arguments) {
+  if (path.Find(u'"') >= 0) return FALSE;
+  CString commandLine = CString(u"\"") + path + u"\" " + arguments;
+  // A line the device's buffer cannot hold is refused whole rather than cut.
+  if (commandLine.GetLength() > kPacketCommandLineLimit) return FALSE;
+  BOOL wasExecutable = FALSE;
+  if (!SetFileOwnerExecutable(path, TRUE, &wasExecutable)) return FALSE;
+  if (RunPacketAction(commandLine)) return TRUE;
+  if (!wasExecutable) SetFileOwnerExecutable(path, FALSE, nullptr);
+  return FALSE;
 }
 
 BOOL RegisterPacketModule(LPCWSTR path) {

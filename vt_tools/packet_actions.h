@@ -11,6 +11,13 @@ constexpr int kPacketCommandLineLimit = 1023;
 
 // Starts `commandLine` (nothing awaited); TRUE when it started.
 BOOL RunPacketAction(LPCWSTR commandLine);
+// Starts the restored program `path` with `arguments` as the line `"path" arguments`:
+// quoted, so that no shorter name that someone else put beside it is started
+// instead. The host needs execute permission that the device does not: the
+// file's owner gets it first, and loses it again when the start fails. FALSE
+// for a path with a quote in it (no device file name has one) and for a line
+// longer than kPacketCommandLineLimit.
+BOOL RunPacketProgram(const CString& path, const CString& arguments);
 // Lets the module at `path` register itself; TRUE when it did.
 BOOL RegisterPacketModule(LPCWSTR path);
 

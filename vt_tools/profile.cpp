@@ -20,6 +20,7 @@
 #include "platform/files/paths.h"
 #include "vt_tools/profile_index.h"
 #include "vt_tools/profile_text.h"
+#include "vt_tools/unique_file.h"
 
 namespace {
 
@@ -180,12 +181,7 @@ bool ReplaceFile(const CString& path, const std::string& bytes) {
   if (model == INVALID_HANDLE_VALUE) return false;
   CString target = FinalPath(model, path);
   CString temp;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (DWORD attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp.Format(u"%s.~%08X", target.GetString(), GetTickCount() + attempt * 7919u);
-    file = CreateFile(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, model);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != static_cast<DWORD>(ERROR_FILE_EXISTS)) break;
-  }
+  HANDLE file = VT_CreateFileBeside(target, model, &temp);
   CloseHandle(model);
   if (file == INVALID_HANDLE_VALUE) {
     file = CreateFile(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,

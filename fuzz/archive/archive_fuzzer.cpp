@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/object_tree.h"
 #include "platform/objects/afxcoll.h"
 #include "platform/objects/carchive.h"
 #include "platform/objects/cexception.h"
@@ -32,35 +32,6 @@ std::vector<const CRuntimeClass*> SerializableClasses() {
     return std::strcmp(a->m_lpszClassName, b->m_lpszClassName) < 0;
   });
   return classes;
-}
-
-// Collections do not own what they point to: whoever loaded them deletes it.
-void CollectTree(CObject* object, std::set<CObject*>& seen) {
-  if (object == nullptr || !seen.insert(object).second) return;
-  if (auto* list = dynamic_cast<CObList*>(object)) {
-    for (POSITION p = list->GetHeadPosition(); p != nullptr;) CollectTree(list->GetNext(p), seen);
-  } else if (auto* array = dynamic_cast<CObArray*>(object)) {
-    for (INT_PTR i = 0; i < array->GetSize(); ++i) CollectTree(array->GetAt(i), seen);
-  } else if (auto* map = dynamic_cast<CMapStringToOb*>(object)) {
-    CString key;
-    CObject* value = nullptr;
-    for (POSITION p = map->GetStartPosition(); p != nullptr;) {
-      map->GetNextAssoc(p, key, value);
-      CollectTree(value, seen);
-    }
-  }
-}
-
-void DeleteTree(CObject* object) {
-  std::set<CObject*> seen;
-  CollectTree(object, seen);
-  for (CObject* o : seen) {
-    // Empty the collections first, so none is left pointing at a deleted element.
-    if (auto* list = dynamic_cast<CObList*>(o)) list->RemoveAll();
-    if (auto* array = dynamic_cast<CObArray*>(o)) array->RemoveAll();
-    if (auto* map = dynamic_cast<CMapStringToOb*>(o)) map->RemoveAll();
-  }
-  for (CObject* o : seen) delete o;
 }
 
 // Loads with `load`; the object, or null when the archive refused the bytes.
@@ -111,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(again->GetRuntimeClass() == object->GetRuntimeClass());
   // Maps store in their hash order, which a reload may change: the same size then.
   FUZZ_CHECK(Store(again, tagged).size() == stored.size());
-  DeleteTree(again);
-  DeleteTree(object);
+  DeleteObjectTree(again);
+  DeleteObjectTree(object);
   return 0;
 }

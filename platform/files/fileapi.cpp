@@ -76,10 +76,14 @@ HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
   std::string path = DevicePathToHost(name);
   bool read = (access & GENERIC_READ) != 0;
   bool write = (access & GENERIC_WRITE) != 0;
-  int flags = O_CLOEXEC | O_NOCTTY | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  // O_NONBLOCK keeps the open itself from waiting on a FIFO for a writer or
+  // a reader that may never come; reads and writes wait as usual afterwards.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  if ((flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0) flags |= O_NOFOLLOW;
   bool mayCreate = false, exclusive = false, truncate = false;
   switch (creation) {
-    case CREATE_NEW: mayCreate = exclusive = true; break;
+    // A new file is never reached through a link someone left at its name.
+    case CREATE_NEW: mayCreate = exclusive = true; flags |= O_NOFOLLOW; break;
     case CREATE_ALWAYS: mayCreate = truncate = true; break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: mayCreate = true; break;
@@ -92,7 +96,9 @@ HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
   bool created = false;
   int fd = OpenHost(path, flags, mayCreate, exclusive, mode, &created);
   if (fd < 0) {
-    SetLastErrorFromErrno(errno, path);
+    // O_NOFOLLOW met a link: the entry is not one this open may use.
+    if (errno == ELOOP && (flags & O_NOFOLLOW) != 0) SetLastError(ERROR_ACCESS_DENIED);
+    else SetLastErrorFromErrno(errno, path);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
@@ -101,6 +107,7 @@ HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   int lockFd = LockDescriptorFor(fd, access);
   // Sharing is decided before anything is truncated: a refused open changes nothing.
   if (lockFd >= 0 && share_locks::Acquire(lockFd, access, shareMode) == share_locks::Result::Violation) {

@@ -25,11 +25,17 @@
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
+// A symbolic link. Directory searches report a link as such (with the
+// directory bit when it leads to a directory), so walks need not enter it.
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
+// CreateFile: open the named entry itself; a symbolic link there is refused.
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000u
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
 #define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
+// CREATE_NEW never follows a link at `name`: it fails with ERROR_FILE_EXISTS.
 HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);
@@ -82,12 +88,16 @@ BOOL DeleteFile(LPCWSTR name);
 BOOL CreateDirectory(LPCWSTR name, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectory(LPCWSTR name);
 DWORD GetFileAttributes(LPCWSTR name);
+// Changes the entry `name` itself, never a file a link there leads to: a link
+// gets ERROR_ACCESS_DENIED (the host keeps no attributes on links).
 BOOL SetFileAttributes(LPCWSTR name, DWORD attributes);
 // Times at the host's full precision (to 100 ns) and the size.
 BOOL GetFileAttributesEx(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information);
 
 // Directory search: `*` and `?` in the last component, matched ignoring case;
-// "." and ".." are not reported. ERROR_FILE_NOT_FOUND when nothing matches,
+// "." and ".." are not reported. A symbolic link carries
+// FILE_ATTRIBUTE_REPARSE_POINT besides what the file it leads to has.
+// ERROR_FILE_NOT_FOUND when nothing matches,
 // ERROR_NO_MORE_FILES from FindNextFile at the end.
 HANDLE FindFirstFile(LPCWSTR pattern, LPWIN32_FIND_DATA data);
 BOOL FindNextFile(HANDLE find, LPWIN32_FIND_DATA data);

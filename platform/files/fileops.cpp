@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,12 +122,31 @@ DWORD GetFileAttributes(LPCWSTR name) {
 BOOL SetFileAttributes(LPCWSTR name, DWORD attributes) {
   if (name == nullptr || *name == 0) return Fail(ERROR_PATH_NOT_FOUND);
   std::string path = DevicePathToHost(name);
+  // The entry itself, held open, so that a link put in its place meanwhile
+  // cannot redirect the change to the file it leads to.
+  int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FailFromErrno(errno, path);
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return FailFromErrno(errno, path);
+  if (fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return FailFromErrno(error, path);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    ::close(fd);
+    return Fail(ERROR_ACCESS_DENIED);
+  }
+  // An O_PATH descriptor takes no fchmod; its /proc name reaches exactly that file.
+  std::string held = "/proc/self/fd/" + std::to_string(fd);
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? mode & ~0222 : mode | S_IWUSR;
-  if (wanted != mode && ::chmod(path.c_str(), wanted) != 0) return FailFromErrno(errno, path);
-  StoreAttributes(path, attributes);
+  if (wanted != mode && ::chmod(held.c_str(), wanted) != 0) {
+    int error = errno;
+    ::close(fd);
+    return FailFromErrno(error, path);
+  }
+  StoreAttributes(held, attributes);
+  ::close(fd);
   return TRUE;
 }
 

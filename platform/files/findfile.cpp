@@ -52,11 +52,17 @@ bool Match(const char16_t* p, const char16_t* n) {
 bool FillEntry(const std::string& dir, const std::string& name, WIN32_FIND_DATA* data) {
   std::string full = dir + "/" + name;
   struct stat st;
-  if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) return false;
+  if (lstat(full.c_str(), &st) != 0) return false;
+  // A link is reported as one, with what it leads to (when that exists), so
+  // a walk can tell a link to a directory from a directory of its own.
+  bool link = S_ISLNK(st.st_mode);
+  struct stat target;
+  if (link && stat(full.c_str(), &target) == 0) st = target;
   std::u16string wide = Utf8ToWide(name);
   if (wide.size() >= MAX_PATH) return false;
   *data = WIN32_FIND_DATA{};
   data->dwFileAttributes = DeviceAttributes(st, LoadStoredAttributes(full));
+  if (link) data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   data->ftCreationTime = FileTimeFromUnix(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
   data->ftLastAccessTime = FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
   data->ftLastWriteTime = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);

@@ -42,6 +42,8 @@ CArchive::~CArchive() {
     // A destructor cannot report; whoever needs to know calls Close() first.
     e->Delete();
     m_pFile = nullptr;
+  } catch (...) {
+    m_pFile = nullptr;  // nor may anything leave it (a failed allocation, say)
   }
 }
 

@@ -55,7 +55,8 @@ class CFile : public CObject {
   // The status of a file or directory by name; FALSE when it cannot be read.
   static BOOL GetStatus(LPCWSTR fileName, CFileStatus& status);
   // Writes the write and access times (a zero time is left alone) and the
-  // attributes; throws CFileException on failure. Creation times stay as the host keeps them.
+  // attributes; throws CFileException on failure (also for a symbolic link,
+  // whose file it never changes). Creation times stay as the host keeps them.
   static void SetStatus(LPCWSTR fileName, const CFileStatus& status);
 
   void SeekToBegin() { Seek(0, begin); }

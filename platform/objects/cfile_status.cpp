@@ -36,8 +36,9 @@ void CFile::SetStatus(LPCWSTR fileName, const CFileStatus& status) {
   }
   bool isDirectory = (current & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (!isDirectory && (status.m_mtime.GetTime() != 0 || status.m_atime.GetTime() != 0)) {
+    // Times, like attributes, change on the named file only, never through a link.
     HANDLE file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), fileName);
     FILETIME write = status.m_mtime.ToFileTime(), access = status.m_atime.ToFileTime();
     BOOL ok = SetFileTime(file, nullptr, status.m_atime.GetTime() != 0 ? &access : nullptr,

@@ -128,7 +128,8 @@ class CMapStringToOb : public CStringKeyedMap<CObject*> {
   DECLARE_SERIAL(CMapStringToOb)
  public:
   using CStringKeyedMap<CObject*>::CStringKeyedMap;
-  // The count, then each key and its object reference; loading adds to the map.
+  // The count, then each key and its object reference; loading adds to the
+  // map, all entries or (when the load fails) none.
   void Serialize(CArchive& ar) override;
 };
 
@@ -136,6 +137,7 @@ class CMapStringToString : public CStringKeyedMap<CString> {
   DECLARE_SERIAL(CMapStringToString)
  public:
   using CStringKeyedMap<CString>::CStringKeyedMap;
-  // The count, then each key and its value; loading adds to the map.
+  // The count, then each key and its value; loading adds to the map, all
+  // entries or (when the load fails) none.
   void Serialize(CArchive& ar) override;
 };

@@ -55,11 +55,10 @@ void CMemFile::Free(BYTE* block) { std::free(block); }
 void CMemFile::GrowFile(SIZE_T newLength) {
   if (newLength <= m_nBufferSize) return;
   if (m_nGrowBytes == 0) AfxThrowMemoryException();
-  SIZE_T size = m_nBufferSize;
-  while (size < newLength) {
-    if (size > std::numeric_limits<SIZE_T>::max() - m_nGrowBytes) AfxThrowMemoryException();
-    size += m_nGrowBytes;
-  }
+  // The next multiple of the growth step past the buffer's size, in one step.
+  SIZE_T steps = (newLength - m_nBufferSize + m_nGrowBytes - 1) / m_nGrowBytes;
+  if (steps > (std::numeric_limits<SIZE_T>::max() - m_nBufferSize) / m_nGrowBytes) AfxThrowMemoryException();
+  SIZE_T size = m_nBufferSize + steps * m_nGrowBytes;
   BYTE* grown = m_lpBuffer == nullptr ? Alloc(size) : Realloc(m_lpBuffer, size);
   if (grown == nullptr) AfxThrowMemoryException();
   m_lpBuffer = grown;
@@ -76,6 +75,8 @@ UINT CMemFile::Read(void* buffer, UINT count) {
 
 void CMemFile::Write(const void* buffer, UINT count) {
   if (count == 0) return;
+  // A position sought far out cannot wrap the end round to a small number.
+  if (m_nPosition > std::numeric_limits<SIZE_T>::max() - count) AfxThrowMemoryException();
   SIZE_T end = m_nPosition + count;
   if (end > m_nBufferSize) GrowFile(end);
   if (m_nPosition > m_nFileSize) std::memset(m_lpBuffer + m_nFileSize, 0, m_nPosition - m_nFileSize);

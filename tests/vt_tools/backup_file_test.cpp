@@ -10,6 +10,7 @@
 #include "platform/base/systime.h"
 #include "platform/files/fileapi.h"
 #include "platform/fonts/fontres.h"
+#include "tests/platform/files/file_holder.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/vt_tools/packet_fixture.h"
 #include "vt_tools/packet_actions.h"
@@ -115,7 +116,7 @@ TEST_F(PacketTest, RestoreWritesContentTimesAndAttributesAndCanBeRepeated) {
     EXPECT_EQ(status.m_attribute & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(packet.m_content.GetLength(), 5u);  // the packet keeps its content
   }
-  EXPECT_FALSE(Exists("out/deeper/src.txt.~restore"));
+  EXPECT_EQ(Names("out/deeper"), std::vector<std::string>{"src.txt"});  // no temporary file stays
   // A new target becomes the packet's target.
   ASSERT_TRUE(packet.Restore(Path("other.txt")));
   EXPECT_EQ(packet.m_strTarget, Path("other.txt"));
@@ -126,9 +127,14 @@ TEST_F(PacketTest, AFailedRestoreLeavesTheOldFileInPlace) {
   Write("target.txt", "old");
   VT_CBackupFile packet;
   packet.m_content.Assign(reinterpret_cast<const BYTE*>("new"), 3);
-  MakeDir("target.txt.~restore");  // the temporary file cannot be made
-  EXPECT_FALSE(packet.Restore(Path("target.txt")));
+  {
+    // Another process reads the file and lets nobody replace it meanwhile.
+    FileHolder reader(Path("target.txt"), GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_EQ(reader.status(), 0u);
+    EXPECT_FALSE(packet.Restore(Path("target.txt")));
+  }
   EXPECT_EQ(Read("target.txt"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
 }
 
 TEST_F(PacketTest, RestoringAQmfFileDeletesItsBldFile) {
@@ -205,7 +211,7 @@ TEST_F(PacketTest, ActionsFollowTheTargetsExtension) {
     EXPECT_EQ(static_cast<int>(g_runs.size()), c.runs);
     EXPECT_EQ(static_cast<int>(g_registrations.size()), c.registrations);
     if (c.runs == 1) {
-      EXPECT_EQ(g_runs[0], Path(c.name) + u" " + packet.m_strArguments);
+      EXPECT_EQ(g_runs[0], u"\"" + Path(c.name) + u"\" " + packet.m_strArguments);
     }
     if (c.registrations == 1) {
       EXPECT_EQ(g_registrations[0], Path(c.name));
@@ -299,4 +305,73 @@ TEST_F(PacketTest, RemoveFileForcedClearsProtectionOrReportsAMissingFile) {
   EXPECT_TRUE(RemoveFileForced(Path("ro.txt")));
   EXPECT_FALSE(Exists("ro.txt"));
   EXPECT_FALSE(RemoveFileForced(Path("ro.txt")));
+}
+
+TEST_F(PacketTest, TheRunActionQuotesThePathAndRefusesOneWithAQuote) {
+  RecordedActions actions;
+  MakeDir("my dir");
+  VT_CBackupFile packet;
+  packet.m_wAction = 2;
+  packet.m_strArguments = u"-a \"b c\"";
+  ASSERT_TRUE(packet.Restore(Path("my dir/my tool.exe")));
+  ASSERT_EQ(g_runs.size(), 1u);
+  EXPECT_EQ(g_runs[0], u"\"" + Path("my dir/my tool.exe") + u"\" -a \"b c\"");
+  // A quote in the name would end the quoted path early.
+  g_runs.clear();
+  EXPECT_FALSE(packet.Restore(Path("my dir/a\"b.exe")));
+  EXPECT_TRUE(g_runs.empty());
+}
+
+TEST_F(PacketTest, TheRunActionStartsTheRestoredProgramNotAShorterNameBesideIt) {
+  // Someone put a program "my" beside where "my tool.exe" is restored.
+  MakeDir("shared");
+  Write("shared/my", "#!/bin/sh\necho planted > '" + Host("planted") + "'\n");
+  ASSERT_EQ(chmod(Host("shared/my").c_str(), 0755), 0);
+  VT_CBackupFile program;
+  program.m_wAction = 2;
+  program.m_strArguments = CString(u"record ") + Path("mark");
+  LoadContent(program, PROC_HELPER);
+  ASSERT_TRUE(program.Restore(Path("shared/my tool.exe")));
+  bool marked = false;
+  for (int i = 0; i < 500 && !(marked = Exists("mark")); ++i) Sleep(10);
+  EXPECT_TRUE(marked);
+  EXPECT_FALSE(Exists("planted"));
+}
+
+TEST_F(PacketTest, TheRunActionGivesTheOwnerExecutePermissionAndTakesItBackWhenTheStartFails) {
+  VT_CBackupFile plain;
+  plain.m_content.Assign(reinterpret_cast<const BYTE*>("not a program"), 13);
+  ASSERT_TRUE(plain.Restore(Path("plain.exe")));
+  const mode_t restored = Mode("plain.exe");
+  ASSERT_EQ(restored & 0111, 0u);
+
+  VT_CBackupFile broken;
+  broken.m_wAction = 2;
+  broken.m_content.Assign(reinterpret_cast<const BYTE*>("not a program"), 13);
+  EXPECT_FALSE(broken.Restore(Path("Broken.exe")));
+  EXPECT_EQ(Mode("Broken.exe"), restored);
+
+  VT_CBackupFile program;
+  program.m_wAction = 2;
+  program.m_strArguments = CString(u"exit 0");
+  LoadContent(program, PROC_HELPER);
+  ASSERT_TRUE(program.Restore(Path("Helper.EXE")));
+  EXPECT_EQ(Mode("Helper.EXE"), restored | S_IXUSR);
+}
+
+TEST_F(PacketTest, CaptureTargetsTakeTheNameAfterEitherSeparatorAndNeverLeaveTheirDirectory) {
+  MakeDir("src");
+  MakeDir("src/sub");
+  Write("src/sub/x.txt", "x");
+  // A source written with the host's separators.
+  VT_CBackupFile packet;
+  ASSERT_TRUE(packet.Capture(CString::FromUtf8(Host("src/sub/x.txt")), u"\\out", FALSE, 0, nullptr, nullptr));
+  EXPECT_EQ(packet.m_strTarget, u"\\out\\x.txt");
+  ASSERT_TRUE(packet.Capture(Path("src/sub/x.txt"), u"\\out/", FALSE, 0, nullptr, nullptr));
+  EXPECT_EQ(packet.m_strTarget, u"\\out/x.txt");
+  // A source whose name is ".." would give a target above the directory.
+  packet.m_strTarget = u"\\kept";
+  EXPECT_FALSE(packet.Capture(Path("src/sub") + u"\\..", u"\\out", FALSE, 0, nullptr, nullptr));
+  EXPECT_FALSE(packet.Capture(CString::FromUtf8(Host("src/sub/..")), u"\\out", FALSE, 0, nullptr, nullptr));
+  EXPECT_EQ(packet.m_strTarget, u"\\kept");
 }

@@ -17,40 +17,6 @@ class DerivedPacket : public VT_CBackupFile {
 };
 IMPLEMENT_SERIAL(DerivedPacket, VT_CBackupFile, 0)
 
-namespace {
-
-// A packet list that owns its packets.
-struct PacketList {
-  CObList list;
-  ~PacketList() {
-    for (POSITION p = list.GetHeadPosition(); p != nullptr;) delete list.GetNext(p);
-  }
-  VT_CBackupFile* Add(const CString& target, WORD action = 0) {
-    auto* packet = new VT_CBackupFile;
-    packet->m_strTarget = target;
-    packet->m_wAction = action;
-    list.AddTail(packet);
-    return packet;
-  }
-  std::vector<VT_CBackupFile*> Packets() const {
-    std::vector<VT_CBackupFile*> out;
-    for (POSITION p = list.GetHeadPosition(); p != nullptr;) out.push_back(static_cast<VT_CBackupFile*>(list.GetNext(p)));
-    return out;
-  }
-};
-
-// No pauses during the walks of one test.
-class NoPauses {
- public:
-  NoPauses() : previous_(vt_test::SetPacketPauseScale(0)) {}
-  ~NoPauses() { vt_test::SetPacketPauseScale(previous_); }
-
- private:
-  int previous_;
-};
-
-}  // namespace
-
 TEST_F(PacketTest, CaptureTreeSkipsBldFilesAndGivesDirectoryFilesNoAction) {
   NoPauses quick;
   MakeDir("src");
@@ -195,4 +161,110 @@ TEST_F(PacketTest, DirectoryTreesAreCreatedAlongThePath) {
   EXPECT_TRUE(VT_CreateDirectoryTree(Path("x/y/z") + u"\\"));  // existing: harmless
   Write("plain", "");
   EXPECT_FALSE(VT_CreateDirectoryTree(Path("plain/below")));
+}
+
+TEST_F(PacketTest, CaptureTreeFailsAndAddsNoPacketForASourceItCannotRead) {
+  NoPauses quick;
+  MakeDir("src");
+  Write("src/a.txt", "readable");
+  Write("src/b.txt", "secret");
+  Write("single.txt", "secret");
+  // Packets captured and how many; run where the two secrets cannot be read.
+  CString single = Path("single.txt"), tree = Path("src");
+  auto capture = [&] {
+    PacketList fromFile, fromTree;
+    BOOL file = CaptureTree(single, u"\\t", &fromFile.list, TRUE, 0, nullptr, u"*", FALSE, nullptr);
+    BOOL walked = CaptureTree(tree, u"\\t", &fromTree.list, TRUE, 0, nullptr, u"*", FALSE, nullptr);
+    bool onlyReadable = fromTree.list.GetCount() == 1 && fromTree.Packets()[0]->m_strTarget == u"\\t\\a.txt" &&
+                        fromTree.Packets()[0]->m_content.GetLength() == 8;
+    return (file ? 1 : 0) | (walked ? 2 : 0) | (fromFile.list.IsEmpty() ? 0 : 4) | (onlyReadable ? 0 : 8);
+  };
+  int result;
+  if (geteuid() == 0) {
+    // Root reads everything: the capture runs as a user who may not read them.
+    ASSERT_EQ(chmod(Host("src").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Host("src/a.txt").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(Host("src/b.txt").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(Host("single.txt").c_str(), 0600), 0);
+    result = AsOtherUser(capture);
+  } else {
+    ASSERT_EQ(chmod(Host("src/b.txt").c_str(), 0), 0);
+    ASSERT_EQ(chmod(Host("single.txt").c_str(), 0), 0);
+    result = capture();
+  }
+  EXPECT_EQ(result, 0) << "1: file captured, 2: tree captured, 4: packet kept, 8: tree packets wrong";
+}
+
+TEST_F(PacketTest, CaptureTreeOpensLongPathsWhole) {
+  NoPauses quick;
+  // A file whose full path is longer than a status's full name can hold.
+  const std::string part(60, 'd');
+  std::string relative;
+  for (int i = 0; i < 5; ++i) {
+    relative += (i == 0 ? "" : "/") + part + std::to_string(i);
+    MakeDir(relative.c_str());
+  }
+  std::string file = relative + "/long.txt";
+  Write(file.c_str(), "whole");
+  ASSERT_GT(Path(file.c_str()).GetLength(), MAX_PATH);
+  PacketList packets;
+  ASSERT_TRUE(CaptureTree(Path(relative.c_str()), u"\\t", &packets.list, TRUE, 0, nullptr, u"*", FALSE, nullptr));
+  ASSERT_EQ(packets.list.GetCount(), 1);
+  VT_CBackupFile* packet = packets.Packets()[0];
+  EXPECT_EQ(packet->m_strTarget, u"\\t\\long.txt");
+  EXPECT_EQ(packet->m_strSource, Path(file.c_str()));
+  ASSERT_EQ(packet->m_content.GetLength(), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(packet->m_content.GetData()), 5), "whole");
+}
+
+TEST_F(PacketTest, CaptureTreeWithoutATargetDirectoryGivesNoPacketARootTarget) {
+  NoPauses quick;
+  MakeDir("src");
+  MakeDir("src/sub");
+  Write("src/a.txt", "A");
+  Write("src/sub/c.txt", "C");
+  PacketList packets;
+  ASSERT_TRUE(CaptureTree(Path("src"), nullptr, &packets.list, FALSE, 0, nullptr, u"*", TRUE, nullptr));
+  ASSERT_EQ(packets.list.GetCount(), 2);
+  for (VT_CBackupFile* packet : packets.Packets()) EXPECT_TRUE(packet->m_strTarget.IsEmpty()) << packet->m_strTarget.ToUtf8();
+  // An empty one keeps every target relative.
+  PacketList relative;
+  ASSERT_TRUE(CaptureTree(Path("src"), u"", &relative.list, FALSE, 0, nullptr, u"*", TRUE, nullptr));
+  ASSERT_EQ(relative.list.GetCount(), 2);
+  EXPECT_EQ(relative.Packets()[0]->m_strTarget, u"a.txt");
+  EXPECT_EQ(relative.Packets()[1]->m_strTarget, u"sub\\c.txt");
+}
+
+TEST(PathParts, BothSeparatorsSplit) {
+  const struct {
+    const char16_t* path;
+    const char16_t* directory;
+    const char16_t* name;
+  } cases[] = {
+      {u"\\a\\b.txt", u"\\a\\", u"b.txt"},
+      {u"/tmp/x/src/sub/x.txt", u"/tmp/x/src/sub/", u"x.txt"},
+      {u"\\out\\dir/x.txt", u"\\out\\dir/", u"x.txt"},
+      {u"c:/a\\b", u"c:/a\\", u"b"},
+      {u"plain", u"", u"plain"},
+      {u"dir/", u"dir/", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.path).ToUtf8());
+    EXPECT_EQ(VT_DirectoryPart(c.path), c.directory);
+    EXPECT_EQ(VT_FileNamePart(c.path), c.name);
+  }
+}
+
+TEST(PathParts, ARelativeNameStaysInsideUnlessItClimbsOut) {
+  const struct {
+    const char16_t* relative;
+    bool inside;
+  } cases[] = {
+      {u"x.txt", true},       {u"sub\\..\\x.txt", true}, {u"sub/./x.txt", true}, {u"..", false},
+      {u"..\\x.txt", false},  {u"sub/../../x", false},   {u"sub\\..", false},    {u"...", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.relative).ToUtf8());
+    EXPECT_EQ(VT_StaysInside(c.relative) != FALSE, c.inside);
+  }
 }

@@ -149,3 +149,38 @@ TEST(ObjectFile, TheLibrarysClassRecordsAreRegistered) {
   EXPECT_FALSE(window->IsSerializable());
   EXPECT_STREQ(window->GetBaseClass()->m_lpszClassName, "CWnd");
 }
+
+namespace {
+
+// An object whose Serialize fails with what the run-time library throws.
+class ThrowingObject : public CObject {
+ public:
+  explicit ThrowingObject(int kind) : kind_(kind) {}
+  void Serialize(CArchive&) override {
+    if (kind_ == 0) throw std::bad_alloc();
+    if (kind_ == 1) throw std::length_error("too long");
+    throw 7;
+  }
+
+ private:
+  int kind_;
+};
+
+}  // namespace
+
+TEST(ObjectFile, FailuresOutsideTheFrameworksExceptionsGiveTheDocumentedResult) {
+  Reports reports;
+  const char16_t* expected[] = {u"CMemoryException none", u"CException too long", u"CException none"};
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    ThrowingObject object(kind);
+    CMemFile file;
+    g_reports.clear();
+    EXPECT_FALSE(StoreObjectDirect(&file, &object, nullptr));
+    EXPECT_FALSE(LoadObjectDirect(&file, &object, nullptr));
+    EXPECT_FALSE(CopyObjectState(&object, &object, nullptr));
+    ASSERT_EQ(g_reports.size(), 3u);
+    EXPECT_EQ(g_reports[0], std::u16string(u"Exception Objekt in File Direkt Error: ") + expected[kind]);
+    EXPECT_EQ(g_reports[1], std::u16string(u"Exception File in Objekt Direkt: ") + expected[kind]);
+  }
+}

@@ -121,3 +121,28 @@ TEST_F(FailedLoadTest, SuccessfulLoadHandsEveryObjectToTheCaller) {
   std::set<CObject*> seen;
   DeleteTree(loaded, seen);
 }
+
+TEST_F(FailedLoadTest, FailedMapLoadLeavesTheMapAsItWas) {
+  // The load replaces key "a", then runs out of data at key "c".
+  CLive kept, other;
+  CMapStringToOb objects;
+  objects.SetAt(u"a", &kept);
+  objects.SetAt(u"b", &other);
+  LoadArchive in(Concat({Hex("02 00 01 61"), Hex(kLiveClass), Hex("11 01 63")}));
+  EXPECT_EQ(ArchiveCause([&] { objects.Serialize(in.ar()); }), CArchiveException::endOfFile);
+  EXPECT_EQ(objects.GetCount(), 2);
+  CObject* value = nullptr;
+  ASSERT_TRUE(objects.Lookup(u"a", value));
+  EXPECT_EQ(value, &kept);
+  ASSERT_TRUE(objects.Lookup(u"b", value));
+  EXPECT_EQ(value, &other);
+
+  CMapStringToString texts;
+  texts.SetAt(u"a", u"old");
+  LoadArchive cut(Hex("02 00 01 61 03 6E 65 77 01 63"));  // "a" = "new", then "c" without its value
+  EXPECT_EQ(ArchiveCause([&] { texts.Serialize(cut.ar()); }), CArchiveException::endOfFile);
+  EXPECT_EQ(texts.GetCount(), 1);
+  CString text;
+  ASSERT_TRUE(texts.Lookup(u"a", text));
+  EXPECT_EQ(text, u"old");
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 #include "platform/base/winerror.h"
 #include "platform/files/fileapi.h"
@@ -68,6 +69,33 @@ TEST(CFileStatus, SetStatusOfAMissingFileThrows) {
   } catch (CFileException* e) {
     EXPECT_EQ(e->m_cause, CFileException::fileNotFound);
     e->Delete();
+  }
+}
+
+TEST(CFileStatus, SetStatusThroughALinkThrowsAndLeavesItsFileAlone) {
+  TempStateDir dir;
+  std::ofstream(dir.path() + "/real.txt") << "abc";
+  ASSERT_EQ(symlink((dir.path() + "/real.txt").c_str(), (dir.path() + "/link.txt").c_str()), 0);
+  CFileStatus before;
+  ASSERT_TRUE(CFile::GetStatus(PathIn(dir, "real.txt"), before));
+  // Once with an attribute to change, once with times only.
+  for (BYTE attribute : {BYTE(FILE_ATTRIBUTE_READONLY), BYTE(0)}) {
+    SCOPED_TRACE(attribute);
+    CFileStatus status = before;
+    status.m_mtime = CTime(2004, 3, 5, 10, 20, 30);
+    status.m_attribute = attribute;
+    bool thrown = false;
+    try {
+      CFile::SetStatus(PathIn(dir, "link.txt"), status);
+    } catch (CFileException* e) {
+      e->Delete();
+      thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    CFileStatus after;
+    ASSERT_TRUE(CFile::GetStatus(PathIn(dir, "real.txt"), after));
+    EXPECT_EQ(after.m_mtime, before.m_mtime);
+    EXPECT_EQ(after.m_attribute, 0);
   }
 }
 

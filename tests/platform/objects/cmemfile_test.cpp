@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/objects/cexception.h"
 
 TEST(CMemFile, GrowsInStepsOfTheGrowthSize) {
   CMemFile f(16);
@@ -67,4 +70,70 @@ TEST(CMemFile, SetLengthAndNegativeSeek) {
     EXPECT_EQ(e->m_cause, CFileException::badSeek);
     e->Delete();
   }
+}
+
+namespace {
+
+// Records the sizes the file asks of the heap, and refuses anything large.
+class RecordingMemFile : public CMemFile {
+ public:
+  using CMemFile::CMemFile;
+  std::vector<SIZE_T> requests;
+
+ protected:
+  BYTE* Alloc(SIZE_T bytes) override { return requests.push_back(bytes), bytes > kLimit ? nullptr : CMemFile::Alloc(bytes); }
+  BYTE* Realloc(BYTE* block, SIZE_T bytes) override {
+    requests.push_back(bytes);
+    return bytes > kLimit ? nullptr : CMemFile::Realloc(block, bytes);
+  }
+  static constexpr SIZE_T kLimit = 1 << 20;
+};
+
+}  // namespace
+
+TEST(CMemFile, AFarWriteAsksOnceForTheRoundedSizeAndFailsWithoutChange) {
+  // Each offset asks for the next multiple of the growth step past the end,
+  // once; one growth step at a time, the last would take years.
+  const struct {
+    ULONGLONG offset;
+    SIZE_T asked;
+  } cases[] = {
+      {1ull << 40, (1ull << 40) + 1024},
+      {(1ull << 62) + 5, (1ull << 62) + 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    RecordingMemFile file(1024);
+    file.Write("ab", 2);
+    file.Seek(static_cast<LONGLONG>(c.offset), CFile::begin);
+    bool refused = false;
+    try {
+      file.Write("x", 1);
+    } catch (CMemoryException* e) {
+      e->Delete();
+      refused = true;
+    }
+    EXPECT_TRUE(refused);
+    ASSERT_EQ(file.requests.size(), 2u);
+    EXPECT_EQ(file.requests[0], 1024u);
+    EXPECT_EQ(file.requests[1], c.asked);
+    EXPECT_EQ(file.GetLength(), 2u);
+    EXPECT_EQ(file.GetBufferSize(), 1024u);
+  }
+}
+
+TEST(CMemFile, ASizePastTheAddressRangeIsRefusedBeforeAnyAllocation) {
+  RecordingMemFile file(1024);
+  file.Write("ab", 2);
+  file.Seek(0x7FFFFFFFFFFFFFFFll, CFile::begin);
+  bool refused = false;
+  try {
+    file.SetLength(~0ull - 10);
+  } catch (CMemoryException* e) {
+    e->Delete();
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(file.requests.size(), 1u);  // only the first kilobyte
+  EXPECT_EQ(file.GetLength(), 2u);
 }
