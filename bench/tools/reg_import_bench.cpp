@@ -23,30 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/tools/bench_beside.h"
 #include "platform/registry/regfile/reg_file.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string BesideSelf(const char* name) {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) std::abort();
-  return std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() / name;
-}
-
+// A state directory of its own for the whole run.
 const std::string& Dir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "reg-import-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    setenv("DEVICE_STATE_DIR", pattern.c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Dir(), ec);
-    });
-    return pattern;
-  }();
+  static const std::string dir = MakeBenchStateDir("reg-import-bench");
   return dir;
 }
 

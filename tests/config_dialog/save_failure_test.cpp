@@ -27,11 +27,7 @@ class SaveFailureTest : public ProgramTest {
 
   // Saves the first configuration, as an earlier run of the program would have.
   void StoreFirstConfiguration() {
-    CVncServerSettings s;
-    ConfigureVariant(s, 0);
-    CProgressJob job;
-    int counter = 0;
-    ASSERT_TRUE(s.Save(job, &counter));
+    ASSERT_TRUE(SaveVariant(0));
     before_ = StoredSettings();
   }
 

@@ -27,24 +27,28 @@ DWORD StoredDebugMode() {
   return value;
 }
 
-TEST(SettingsReadOnly, AReadOnlyRegistryRefusesTheSaveWithAccessDeniedAndKeepsWhatItHeld) {
-  TempStateDir state;
-  {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             nullptr),
-              ERROR_SUCCESS);
-    DWORD two = 2;
-    ASSERT_EQ(RegSetValueEx(key, u"DebugMode", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4), ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
+// A store holding DebugMode 2, whose folder and file belong to the user the
+// saving child runs as (the unprivileged one when the tests run as root).
+void StoreOwnedBySaver(const std::string& dir) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            ERROR_SUCCESS);
+  DWORD two = 2;
+  ASSERT_EQ(RegSetValueEx(key, u"DebugMode", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
   platform_test::CloseRegistry();
-  std::string dir = state.path();
-  std::string db = dir + "/registry.db";
   if (geteuid() == 0) {
     ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown(db.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((dir + "/registry.db").c_str(), 65534, 65534), 0);
   }
+}
+
+TEST(SettingsReadOnly, AReadOnlyRegistryRefusesTheSaveWithAccessDeniedAndKeepsWhatItHeld) {
+  TempStateDir state;
+  std::string dir = state.path();
+  std::string db = dir + "/registry.db";
+  ASSERT_NO_FATAL_FAILURE(StoreOwnedBySaver(dir));
   ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
   ASSERT_EQ(chmod(db.c_str(), 0400), 0);
 
@@ -73,20 +77,9 @@ TEST(SettingsReadOnly, AReadOnlyRegistryRefusesTheSaveWithAccessDeniedAndKeepsWh
 // its folder belong to the saving user, who can fix them himself.
 TEST(SettingsReadOnly, ASaveRefusedForRightsSucceedsOnTheNextTryOnceTheRightsAreFixed) {
   TempStateDir state;
-  {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-  }
-  platform_test::CloseRegistry();
   std::string dir = state.path();
   std::string db = dir + "/registry.db";
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown(db.c_str(), 65534, 65534), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(StoreOwnedBySaver(dir));
   ASSERT_EQ(chmod(db.c_str(), 0400), 0);
 
   pid_t pid = fork();

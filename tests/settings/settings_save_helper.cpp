@@ -16,12 +16,8 @@
 namespace {
 
 bool SaveOnce(int variant) {
-  CVncServerSettings s;
-  ConfigureVariant(s, variant);
-  CProgressJob job;
-  int counter = 0;
-  if (s.Save(job, &counter)) return true;
-  std::fprintf(stderr, "save failed with error %u\n", static_cast<unsigned>(s.GetSaveError()));
+  if (SaveVariant(variant)) return true;
+  std::fprintf(stderr, "the save failed\n");
   return false;
 }
 

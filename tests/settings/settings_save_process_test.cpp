@@ -74,13 +74,7 @@ TEST(SettingsSaveProcesses, TwoProgramsSavingAtOnceEachLandWholeAndReadersNeverS
 // store while it stands there, kills it and looks again.
 TEST(SettingsSaveProcesses, AProgramKilledAtAnyWriteOfItsSaveLeavesOneWholeConfiguration) {
   TempStateDir state;
-  {
-    CVncServerSettings s;
-    ConfigureVariant(s, 0);
-    CProgressJob job;
-    int counter = 0;
-    ASSERT_TRUE(s.Save(job, &counter));
-  }
+  ASSERT_TRUE(SaveVariant(0));
   const StoredSettingsMap before = VariantAsStored(0);
   const StoredSettingsMap after = VariantAsStored(1);
   ASSERT_EQ(StoredSettings(), before);

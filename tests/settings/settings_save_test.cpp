@@ -96,11 +96,7 @@ TEST_F(SettingsSaveTest, AStoreThatRefusesEveryWriteFailsTheSaveWithItsReasonAft
 
 // The first configuration, saved; what the store then holds.
 StoredSettingsMap SaveFirstConfiguration() {
-  CVncServerSettings first;
-  ConfigureVariant(first, 0);
-  CProgressJob job;
-  int counter = 0;
-  EXPECT_TRUE(first.Save(job, &counter));
+  EXPECT_TRUE(SaveVariant(0));
   return StoredSettings();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
+#include "progress/progress_job.h"
 #include "settings/vnc_server_settings.h"
 
 std::optional<std::vector<BYTE>> StoredSetting(LPCWSTR name, DWORD* type) {
@@ -42,6 +43,14 @@ void ConfigureVariant(CVncServerSettings& s, int variant) {
   s.SetLocalInputsPriorityTime(second ? 45 : 7);
   s.SetDebugMode(second ? 0 : 2);
   s.SetDebugLevel(second ? 10 : 2);
+}
+
+bool SaveVariant(int variant) {
+  CVncServerSettings s;
+  ConfigureVariant(s, variant);
+  CProgressJob job;
+  int counter = 0;
+  return s.Save(job, &counter) != FALSE;
 }
 
 StoredSettingsMap VariantAsStored(int variant) {

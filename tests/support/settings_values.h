@@ -23,5 +23,7 @@ StoredSettingsMap StoredSettings();
 // Fills `s` with one of two complete configurations (variant 0 or 1) that
 // differ in every value, passwords included.
 void ConfigureVariant(CVncServerSettings& s, int variant);
+// Saves that configuration as a run of the program would; FALSE when it failed.
+bool SaveVariant(int variant);
 // What the store holds after a save of that configuration.
 StoredSettingsMap VariantAsStored(int variant);
