@@ -1,6 +1,7 @@
 #include "app/kalvnccfg_app.h"
 
 #include "admin_commands/status_command.h"
+#include "app/exit_codes.h"
 #include "config_dialog/kalvnccfg_dlg.h"
 #include "resources/resource.h"
 
@@ -31,9 +32,13 @@ CkalVNCCfgApp::CkalVNCCfgApp() {
       "~/.local/state/quintara-device). See them with:\n"
       "  reg query 'HKLM\\Software\\Veltrona\\kalVNCSrv'\n"
       "\n"
-      "Exit status: 0 when the dialog was closed (OK or Cancel) or the start was\n"
-      "refused with a message; 1 for an unknown argument; 2 when there is no display\n"
-      "a person can use.\n";
+      "Exit status:\n"
+      "  0  OK saved the settings\n"
+      "  1  Cancel, Escape or the close box: nothing was saved\n"
+      "  2  no display a person can use\n"
+      "  3  usage error (unknown option): nothing was written\n"
+      "  4  the registry refused the save: nothing was written\n"
+      "  5  the administrative service kalAdminSrv does not answer\n";
 }
 
 BOOL CkalVNCCfgApp::InitInstance() {
@@ -44,17 +49,26 @@ BOOL CkalVNCCfgApp::InitInstance() {
   DWORD elapsed = 0;
   if (status.QueryStatus(&elapsed) == 0) {
     MessageBoxByStringId(IDS_SERVICE_NOT_STARTED, MB_OK | MB_ICONSTOP, 0);
+    m_nExitCode = kExitServiceNotRunning;
     return FALSE;
   }
 
   CWinApp::InitInstance();
   CkalVNCCfgDlg dialog(nullptr);
   m_pMainWnd = &dialog;
-  // OK and Cancel end the program alike.
-  dialog.DoModal();
+  // OK and Cancel both end the program; the exit status tells them apart.
+  m_nExitCode = dialog.DoModal() == IDOK ? kExitSaved : kExitCancelled;
   m_pMainWnd = nullptr;
   return FALSE;
 }
+
+int CkalVNCCfgApp::ProcessArguments(int argc, char** argv) {
+  int code = CWinApp::ProcessArguments(argc, argv);
+  // Anything but --help is a usage error, with a code of its own.
+  return code > 0 ? kExitUsage : code;
+}
+
+int CkalVNCCfgApp::ExitInstance() { return m_nExitCode; }
 
 int MessageBoxByStringId(UINT stringId, UINT style, UINT helpContextId) {
   CString text;

@@ -10,9 +10,16 @@ class CkalVNCCfgApp : public CWinApp {
   CkalVNCCfgApp();
   // Always FALSE: the process ends when the dialog (or the refusal) closes.
   BOOL InitInstance() override;
+  // --help, or a usage error with its own exit status.
+  int ProcessArguments(int argc, char** argv) override;
+  // The exit status InitInstance decided (see app/exit_codes.h).
+  int ExitInstance() override;
 
  protected:
   DECLARE_MESSAGE_MAP()
+
+ private:
+  int m_nExitCode = 0;
 };
 
 // Shows string `stringId` in the application message box (a missing string

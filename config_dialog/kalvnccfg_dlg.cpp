@@ -103,7 +103,9 @@ BOOL CkalVNCCfgDlg::OnInitDialog() {
   // File transfers cannot be switched on from here; the stored value is not shown.
   m_chkEnableFileTransfers.SetCheck(BST_UNCHECKED);
   m_chkEnableFileTransfers.EnableWindow(FALSE);
-  m_chkEnableHTTPDaemon.SetCheck(static_cast<int>(m_settings.GetEnableHTTPDaemon()));
+  // Only 0 and 1 are ever written; any other stored value shows as checked,
+  // so what is shown is what OK saves.
+  m_chkEnableHTTPDaemon.SetCheck(m_settings.GetEnableHTTPDaemon() != 0 ? BST_CHECKED : BST_UNCHECKED);
   m_chkEnableHTTPDaemon.EnableWindow(TRUE);
 
   BOOL inputsEnabled = m_settings.GetInputsEnabled() != 0;
@@ -112,7 +114,7 @@ BOOL CkalVNCCfgDlg::OnInitDialog() {
   m_chkBlockOnLocalActivity.EnableWindow(inputsEnabled);
   m_lblInactivityTimeout.EnableWindow(timeoutEnabled);
   m_editInactivityTimeout.EnableWindow(timeoutEnabled);
-  m_chkBlockOnLocalActivity.SetCheck(static_cast<int>(m_settings.GetLocalInputsPriority()));
+  m_chkBlockOnLocalActivity.SetCheck(m_settings.GetLocalInputsPriority() != 0 ? BST_CHECKED : BST_UNCHECKED);
 
   m_editPassword.SetWindowText(kPasswordPlaceholder);
   CString timeout;
@@ -151,3 +153,11 @@ void CkalVNCCfgDlg::OnBlockOnLocalActivity() {
 void CkalVNCCfgDlg::OnLogToFile() { m_chkLogDetailed.EnableWindow(m_chkLogToFile.GetCheck() == BST_CHECKED); }
 
 void CkalVNCCfgDlg::OnEnableService() {}
+
+void CkalVNCCfgDlg::OnCancel() {
+  // Cancel, Escape and the close box save nothing: an empty password field is
+  // then nothing to warn about.
+  m_editPassword.SetLeaving();
+  m_editPasswordViewOnly.SetLeaving();
+  CDialog::OnCancel();
+}
