@@ -1,8 +1,12 @@
 #include "app/kalvnccfg_app.h"
 
+#include <cstdio>
+
 #include "admin_commands/status_command.h"
 #include "app/exit_codes.h"
+#include "app/settings_script.h"
 #include "config_dialog/kalvnccfg_dlg.h"
+#include "platform/display/headless_testing.h"
 #include "resources/resource.h"
 
 BEGIN_MESSAGE_MAP(CkalVNCCfgApp, CWinApp)
@@ -12,33 +16,45 @@ END_MESSAGE_MAP()
 namespace {
 // Every common control class the device offers.
 constexpr DWORD kAllCommonControlClasses = 0xFF;
+
+void SayError(const std::string& message, const char* advice) {
+  std::fprintf(stderr, "kalVNCCfg: %s\n", message.c_str());
+  if (advice != nullptr) std::fprintf(stderr, "%s\n", advice);
+}
 }  // namespace
 
 CkalVNCCfgApp::CkalVNCCfgApp() {
   m_bNeedsPerson = TRUE;
-  m_pszUsage =
-      "usage: kalVNCCfg\n"
-      "Edits the settings of the Quintara VNC server in one dialog: logging, the HTTP\n"
-      "server, remote input, and the primary and view-only passwords (stored\n"
-      "DES-encrypted). OK saves, Cancel or Escape leaves without saving.\n"
-      "\n"
-      "Display: the terminal it runs in (at least 80 x 23; 86 columns show the dialog\n"
-      "at full scale). DEVICE_DISPLAY=terminal chooses it; DEVICE_DISPLAY=headless is\n"
-      "for tests and is refused here, as nobody could answer the dialog.\n"
-      "Keys: Tab and Shift+Tab move, Space toggles, Enter is OK, Escape is Cancel.\n"
-      "\n"
-      "Settings: HKLM\\Software\\Veltrona\\kalVNCSrv in the device registry, the file\n"
-      "registry.db in $DEVICE_STATE_DIR (else $XDG_STATE_HOME/quintara-device, else\n"
-      "~/.local/state/quintara-device). See them with:\n"
-      "  reg query 'HKLM\\Software\\Veltrona\\kalVNCSrv'\n"
-      "\n"
-      "Exit status:\n"
-      "  0  OK saved the settings\n"
-      "  1  Cancel, Escape or the close box: nothing was saved\n"
-      "  2  no display a person can use\n"
-      "  3  usage error (unknown option): nothing was written\n"
-      "  4  the registry refused the save: nothing was written\n"
-      "  5  the administrative service kalAdminSrv does not answer\n";
+  m_pszUsage = kKalVncCfgUsage;
+}
+
+int CkalVNCCfgApp::ProcessArguments(int argc, char** argv) {
+  std::string error;
+  if (!ParseKalVncCfgOptions(argc, argv, &m_options, &error)) {
+    SayError(error, "Nothing was written. See kalVNCCfg --help for the options, keys and values.");
+    return kExitUsage;
+  }
+  if (m_options.help) {
+    std::fputs(kKalVncCfgUsage, stdout);
+    return kExitSaved;
+  }
+  if (m_options.show) {
+    std::string shown;
+    if (!PrintShownSettings(&shown, &error)) {
+      SayError(error, nullptr);
+      return kExitSaveRefused;
+    }
+    std::fputs(shown.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kExitSaved : kExitSaveRefused;
+  }
+  if (!m_options.Scripted()) return -1;
+  if (!ReadScriptedPasswords(m_options.passwordStdin, m_options.viewOnlyPasswordStdin, &m_passwords, &error)) {
+    SayError(error, nullptr);
+    return kExitUsage;
+  }
+  // Nobody watches a scripted run: the dialog runs where nothing is shown.
+  headless::Start();
+  return -1;
 }
 
 BOOL CkalVNCCfgApp::InitInstance() {
@@ -48,12 +64,23 @@ BOOL CkalVNCCfgApp::InitInstance() {
   CAF_QueryServerStatus status;
   DWORD elapsed = 0;
   if (status.QueryStatus(&elapsed) == 0) {
-    MessageBoxByStringId(IDS_SERVICE_NOT_STARTED, MB_OK | MB_ICONSTOP, 0);
+    if (m_options.Scripted()) {
+      // Nobody could answer a message box.
+      CString text;
+      text.LoadString(IDS_SERVICE_NOT_STARTED);
+      SayError(text.ToUtf8(), nullptr);
+    } else {
+      MessageBoxByStringId(IDS_SERVICE_NOT_STARTED, MB_OK | MB_ICONSTOP, 0);
+    }
     m_nExitCode = kExitServiceNotRunning;
     return FALSE;
   }
 
   CWinApp::InitInstance();
+  if (m_options.Scripted()) {
+    m_nExitCode = RunScripted();
+    return FALSE;
+  }
   CkalVNCCfgDlg dialog(nullptr);
   m_pMainWnd = &dialog;
   // OK and Cancel both end the program; the exit status tells them apart.
@@ -62,10 +89,32 @@ BOOL CkalVNCCfgApp::InitInstance() {
   return FALSE;
 }
 
-int CkalVNCCfgApp::ProcessArguments(int argc, char** argv) {
-  int code = CWinApp::ProcessArguments(argc, argv);
-  // Anything but --help is a usage error, with a code of its own.
-  return code > 0 ? kExitUsage : code;
+int CkalVNCCfgApp::RunScripted() {
+  CkalVNCCfgDlg dialog(nullptr);
+  m_pMainWnd = &dialog;
+  CSettingsScript script(m_options.changes, m_passwords, dialog.GetTitle());
+  m_passwords = ScriptedPasswords();
+  script.Start();
+  INT_PTR result = dialog.DoModal();
+  script.Finish();
+  m_pMainWnd = nullptr;
+  switch (script.outcome()) {
+    case CSettingsScript::Outcome::kSaved:
+      if (result == IDOK) return kExitSaved;
+      break;
+    case CSettingsScript::Outcome::kRefused:
+      SayError(script.message(), script.refusedKey() != nullptr && script.refusedKey()->ruledByOtherKeys
+                                     ? "Keys apply in the order given: set the keys the rule names first."
+                                     : nullptr);
+      return kExitUsage;
+    case CSettingsScript::Outcome::kSaveRefused:
+      SayError(script.message(), nullptr);
+      return kExitSaveRefused;
+    case CSettingsScript::Outcome::kNotSet:
+      break;
+  }
+  SayError(script.message().empty() ? "the settings were not saved" : script.message(), nullptr);
+  return kExitCancelled;
 }
 
 int CkalVNCCfgApp::ExitInstance() { return m_nExitCode; }
