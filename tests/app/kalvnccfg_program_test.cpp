@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "password/password_encoding.h"
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
 #include "settings/vnc_server_settings.h"
@@ -54,10 +53,7 @@ TEST_F(ProgramInTerminal, TypingAPasswordAndEnterSavesAndEnds) {
   ASSERT_TRUE(pty_.WaitForOutput("********", kWaitMs)) << pty_.output();
   pty_.Write("\r");
   ExpectEndedCleanly(0);
-  CString typed(u"pw123456");
-  char field[PASSWORD_FIELD_SIZE];
-  EncodePassword(typed, field);
-  EXPECT_EQ(Stored(u"Password"), std::vector<BYTE>(field, field + 8));
+  EXPECT_EQ(Stored(u"Password"), EncodedPassword(u"pw123456"));
   EXPECT_EQ(Stored(u"DebugMode"), (std::vector<BYTE>{2, 0, 0, 0}));
   EXPECT_FALSE(Stored(u"PasswordViewOnly"));
 }

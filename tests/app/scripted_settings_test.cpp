@@ -11,7 +11,6 @@
 #include <map>
 #include <sstream>
 
-#include "password/password_encoding.h"
 #include "platform/display/headless_testing.h"
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
@@ -57,13 +56,6 @@ std::string Describe(const Registry& r) {
   return s.str();
 }
 
-std::vector<BYTE> Encoded(const CString& text) {
-  CString copy = text;
-  char field[PASSWORD_FIELD_SIZE];
-  EncodePassword(copy, field);
-  return std::vector<BYTE>(field, field + 8);
-}
-
 ChildResult Kal(const std::vector<std::string>& args, const std::string& input = "") {
   platform_test::CloseRegistry();
   ChildOptions options;
@@ -74,6 +66,15 @@ ChildResult Kal(const std::vector<std::string>& args, const std::string& input =
 }
 
 bool Has(const std::string& text, const std::string& word) { return text.find(word) != std::string::npos; }
+
+// `--set` with what --show printed, passwords left out.
+std::vector<std::string> SetArgumentsFrom(const std::string& shown) {
+  std::vector<std::string> args{"--set"};
+  std::istringstream lines(shown);
+  for (std::string line; std::getline(lines, line);)
+    if (!Has(line, "password")) args.push_back(line);
+  return args;
+}
 
 // ---- --set against the dialog ----
 
@@ -271,10 +272,7 @@ TEST_F(ScriptedTest, ShowPrintsWhatTheDialogShowsAndWritesNothing) {
             "block-on-local-activity=on\ninactivity-timeout=-1\nfile-transfers=off\npassword=set\n"
             "view-only-password=empty\n");
   // Shown values are given back unchanged, disabled controls included.
-  std::vector<std::string> args{"--set"};
-  std::istringstream lines(shown.out);
-  for (std::string line; std::getline(lines, line);)
-    if (!Has(line, "password")) args.push_back(line);
+  std::vector<std::string> args = SetArgumentsFrom(shown.out);
   Registry before = Dump();
   ChildResult back = Kal(args);
   EXPECT_EQ(back.exitCode, 0) << back.err;
@@ -294,10 +292,7 @@ TEST_F(ScriptedTest, ShowThenSetIsANoOpThatSucceeds) {
   Registry before = Dump();
   ChildResult shown = Kal({"--show"});
   ASSERT_EQ(shown.exitCode, 0);
-  std::vector<std::string> args{"--set"};
-  std::istringstream lines(shown.out);
-  for (std::string line; std::getline(lines, line);)
-    if (!Has(line, "password")) args.push_back(line);
+  std::vector<std::string> args = SetArgumentsFrom(shown.out);
   ChildResult back = Kal(args);
   EXPECT_EQ(back.exitCode, 0) << back.err;
   EXPECT_EQ(Describe(Dump()), Describe(before));
@@ -310,14 +305,14 @@ TEST_F(ScriptedTest, PasswordsFromAPipeSayWhatCountsAndWarnAboutAnEmptyOne) {
   CString warning;
   warning.LoadString(IDS_PASSWORD_WARNING);
   EXPECT_TRUE(Has(r.err, warning.ToUtf8())) << r.err;
-  EXPECT_EQ(StoredSetting(u"Password"), Encoded(u"abcdefgh"));
-  EXPECT_EQ(StoredSetting(u"PasswordViewOnly"), Encoded(u""));
+  EXPECT_EQ(StoredSetting(u"Password"), EncodedPassword(u"abcdefgh"));
+  EXPECT_EQ(StoredSetting(u"PasswordViewOnly"), EncodedPassword(u""));
 
   // Bytes that are not UTF-8 would store some other password.
   ChildResult broken = Kal({"--password-stdin"}, "ab\xff\n");
   EXPECT_EQ(broken.exitCode, 3);
   EXPECT_TRUE(Has(broken.err, "UTF-8")) << broken.err;
-  EXPECT_EQ(StoredSetting(u"Password"), Encoded(u"abcdefgh"));
+  EXPECT_EQ(StoredSetting(u"Password"), EncodedPassword(u"abcdefgh"));
 }
 
 TEST_F(ScriptedTest, PasswordsFromATerminalAreAskedTwiceWithoutEchoAndAMismatchIsRefused) {
@@ -332,7 +327,7 @@ TEST_F(ScriptedTest, PasswordsFromATerminalAreAskedTwiceWithoutEchoAndAMismatchI
     EXPECT_FALSE(Has(pty.output(), "Se3cret")) << pty.output();
   }
   platform_test::CloseRegistry();
-  EXPECT_EQ(StoredSetting(u"Password"), Encoded(u"Se3cret"));
+  EXPECT_EQ(StoredSetting(u"Password"), EncodedPassword(u"Se3cret"));
   {
     PtySession pty;
     ASSERT_TRUE(pty.StartProgram(80, 24, {KALVNCCFG_PATH, "--password-stdin"}));
@@ -345,7 +340,7 @@ TEST_F(ScriptedTest, PasswordsFromATerminalAreAskedTwiceWithoutEchoAndAMismatchI
     EXPECT_TRUE(pty.Modes().c_lflag & ECHO);  // echo given back
   }
   platform_test::CloseRegistry();
-  EXPECT_EQ(StoredSetting(u"Password"), Encoded(u"Se3cret"));
+  EXPECT_EQ(StoredSetting(u"Password"), EncodedPassword(u"Se3cret"));
 }
 
 std::string ReadFile(const std::string& path) {

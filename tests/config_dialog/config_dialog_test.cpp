@@ -3,20 +3,13 @@
 // Cancel leave in the registry.
 #include <gtest/gtest.h>
 
-#include "password/password_encoding.h"
 #include "platform/framework/afxwin.h"
 #include "platform/display/headless_testing.h"
 #include "resources/resource.h"
 #include "tests/config_dialog/program_driver.h"
+#include "tests/support/settings_values.h"
 
 namespace {
-
-std::vector<BYTE> Encoded(const CString& text) {
-  CString copy = text;
-  char field[PASSWORD_FIELD_SIZE];
-  EncodePassword(copy, field);
-  return std::vector<BYTE>(field, field + 8);
-}
 
 using ConfigDialogTest = ProgramTest;
 
@@ -191,11 +184,11 @@ TEST_F(ConfigDialogTest, ChangedPasswordsAreStoredEncryptedAndACharacterOutsideA
     headless::Key(VK_RETURN);
     EXPECT_TRUE(headless::WaitForWindowGone(Dialog()));
   });
-  EXPECT_EQ(StoredBinary(u"Password"), Encoded(u"s3cr\u00e9t"));
-  EXPECT_EQ(StoredBinary(u"PasswordViewOnly"), Encoded(u"view"));
+  EXPECT_EQ(StoredBinary(u"Password"), EncodedPassword(u"s3cr\u00e9t"));
+  EXPECT_EQ(StoredBinary(u"PasswordViewOnly"), EncodedPassword(u"view"));
   // The \u00e9 went in as the single byte 0xE9.
   CString ansi(u"s3cr\u00e9t");
-  EXPECT_NE(Encoded(ansi), Encoded(u"s3cr?t"));
+  EXPECT_NE(EncodedPassword(ansi), EncodedPassword(u"s3cr?t"));
 }
 
 TEST_F(ConfigDialogTest, ClearedPasswordStoresTheEmptyPasswordAfterItsWarning) {
@@ -214,7 +207,7 @@ TEST_F(ConfigDialogTest, ClearedPasswordStoresTheEmptyPasswordAfterItsWarning) {
     headless::Key(VK_RETURN);
     EXPECT_TRUE(headless::WaitForWindowGone(Dialog()));
   });
-  EXPECT_EQ(StoredBinary(u"Password"), Encoded(u""));
+  EXPECT_EQ(StoredBinary(u"Password"), EncodedPassword(u""));
   EXPECT_FALSE(StoredBinary(u"PasswordViewOnly"));
 }
 

@@ -5,19 +5,12 @@
 
 #include <functional>
 
-#include "password/password_encoding.h"
 #include "platform/display/headless_testing.h"
 #include "resources/resource.h"
 #include "tests/config_dialog/program_driver.h"
+#include "tests/support/settings_values.h"
 
 namespace {
-
-std::vector<BYTE> Encoded(const CString& text) {
-  CString copy = text;
-  char field[PASSWORD_FIELD_SIZE];
-  EncodePassword(copy, field);
-  return std::vector<BYTE>(field, field + 8);
-}
 
 struct CaretCase {
   const char* name;
@@ -39,7 +32,7 @@ TEST_P(PlaceholderTest, IsReplacedWholeByTheFirstKeyThatChangesIt) {
     headless::Key(VK_RETURN);
     EXPECT_TRUE(headless::WaitForWindowGone(Dialog()));
   });
-  EXPECT_EQ(StoredBinary(u"Password"), Encoded(c.stored));
+  EXPECT_EQ(StoredBinary(u"Password"), EncodedPassword(c.stored));
   EXPECT_FALSE(StoredBinary(u"PasswordViewOnly"));
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/cstring.h"
 #include "platform/base/wintypes.h"
 
 // The bytes of value `name` of HKLM\Software\Veltrona\kalVNCSrv (its type in
@@ -11,3 +12,5 @@
 std::optional<std::vector<BYTE>> StoredSetting(LPCWSTR name, DWORD* type = nullptr);
 // A 32-bit value as the registry stores it (little-endian).
 std::vector<BYTE> LittleEndian(DWORD value);
+// The 8 bytes the program stores for a password typed as `text`.
+std::vector<BYTE> EncodedPassword(const CString& text);
