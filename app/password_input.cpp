@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "password/password_encoding.h"
 #include "platform/base/codepage.h"
 #include "platform/base/console_input.h"
 #include "platform/base/secure_zero.h"
@@ -49,6 +50,13 @@ bool ReadOne(const char* what, CString* password, std::string* error) {
       *error = std::string("the ") + what + " holds a control character, which the password field does not take";
       return false;
     }
+  }
+  // The field keeps 8 characters; eight tildes there mean "unchanged".
+  if (wide.substr(0, kPasswordLength) == std::u16string(kPasswordPlaceholder)) {
+    SecureZeroMemory(wide.data(), wide.size() * sizeof(char16_t));
+    *error = std::string("the ") + what + " would be \"~~~~~~~~\", which stands for the stored password unchanged "
+             "and cannot be set; choose another";
+    return false;
   }
   if (static_cast<int>(wide.size()) > kPasswordLength)
     std::fprintf(stderr, "kalVNCCfg: the %s is longer than %d characters: only the first %d count\n", what,

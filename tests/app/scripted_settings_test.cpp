@@ -192,6 +192,7 @@ struct RefusedCase {
   const char* name;
   std::vector<std::string> args;
   std::vector<std::string> said;  // words the message must hold
+  std::string input = "";         // standard input
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -207,7 +208,7 @@ TEST_P(RefusedTest, WritesNothingAndSaysWhy) {
   // A configuration to keep: DebugLevel 10 shows log-detailed on.
   ASSERT_EQ(Kal({"--set", "log-detailed=on", "http-server=off"}).exitCode, 0);
   Registry before = Dump();
-  ChildResult r = Kal(c.args);
+  ChildResult r = Kal(c.args, c.input);
   EXPECT_EQ(r.exitCode, 3) << r.err;
   for (const std::string& word : c.said) EXPECT_TRUE(Has(r.err, word)) << word << " in " << r.err;
   EXPECT_TRUE(r.out.empty());
@@ -232,7 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SetWithoutKeys", {"--set"}, {"KEY=VALUE"}},
         RefusedCase{"ShowWithSet", {"--show", "--set", "http-server=on"}, {"--show"}},
         RefusedCase{"UnknownOption", {"--frobnicate"}, {"--help"}},
-        RefusedCase{"NoPasswordOnStdin", {"--password-stdin"}, {"no password"}}),
+        RefusedCase{"NoPasswordOnStdin", {"--password-stdin"}, {"no password"}},
+        RefusedCase{"NoViewOnlyPasswordOnStdin",
+                    {"--password-stdin", "--view-only-password-stdin"},
+                    {"no view-only password"},
+                    "first\n"},
+        // Eight tildes in the field mean "unchanged": refused, not silently ignored.
+        RefusedCase{"PlaceholderAsPassword", {"--password-stdin"}, {"unchanged"}, "~~~~~~~~x\n"},
+        RefusedCase{"ControlCharacterInPassword", {"--set", "http-server=on", "--password-stdin"}, {"control"},
+                    "a\tb\n"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // ---- --show, the round trip, passwords, a refused save ----
