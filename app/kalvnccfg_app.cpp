@@ -108,7 +108,7 @@ int CkalVNCCfgApp::RunScripted() {
                                      : nullptr);
       return kExitUsage;
     case CSettingsScript::Outcome::kSaveRefused:
-      SayError(script.message(), nullptr);
+      SayError(script.message(), "Run the command again once the registry takes the save.");
       return kExitSaveRefused;
     case CSettingsScript::Outcome::kNotSet:
       break;

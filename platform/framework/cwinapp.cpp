@@ -71,18 +71,16 @@ void CWinApp::OnHelp() {
 }
 
 int CWinApp::ProcessArguments(int argc, char** argv) {
+  if (argc == 0) return -1;
   std::string exe = WideToUtf8(m_pszExeName);
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h" || arg == "/?") {
-      if (m_pszUsage != nullptr) std::fputs(m_pszUsage, stdout);
-      else std::printf("usage: %s\n(takes no arguments)\n", exe.c_str());
-      return 0;
-    }
-    std::fprintf(stderr, "%s: unknown argument '%s' (see %s --help)\n", exe.c_str(), arg.c_str(), exe.c_str());
-    return 1;
+  std::string arg = argv[0];
+  if (arg == "--help" || arg == "-h" || arg == "/?") {
+    if (m_pszUsage != nullptr) std::fputs(m_pszUsage, stdout);
+    else std::printf("usage: %s\n(takes no arguments)\n", exe.c_str());
+    return 0;
   }
-  return -1;
+  std::fprintf(stderr, "%s: unknown argument '%s' (see %s --help)\n", exe.c_str(), arg.c_str(), exe.c_str());
+  return 1;
 }
 
 CWinApp* AfxGetApp() { return g_app; }
