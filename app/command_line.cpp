@@ -6,6 +6,9 @@ bool ParseKalVncCfgOptions(int argc, char** argv, KalVncCfgOptions* options, std
     if (arg == "--help" || arg == "-h" || arg == "/?") {
       options->help = true;
       return true;
+    } else if (arg == "--version") {
+      options->version = true;
+      return true;
     } else if (arg == "--show") {
       options->show = true;
     } else if (arg == "--password-stdin") {

@@ -8,6 +8,7 @@
 
 struct KalVncCfgOptions {
   bool help = false;
+  bool version = false;
   bool show = false;
   bool set = false;
   bool passwordStdin = false;
@@ -18,9 +19,7 @@ struct KalVncCfgOptions {
   bool Scripted() const { return set || passwordStdin || viewOnlyPasswordStdin; }
 };
 
-// Parses the arguments (without the program's name). False with a message
-// that says what is wrong and what is valid.
+// Parses the arguments (without the program's name); --help or --version
+// anywhere ends the parse. False with a message that says what is wrong and
+// what is valid.
 bool ParseKalVncCfgOptions(int argc, char** argv, KalVncCfgOptions* options, std::string* error);
-
-// What --help prints: options, keys and exit codes.
-extern const char kKalVncCfgUsage[];

@@ -1,13 +1,17 @@
 #include "app/kalvnccfg_app.h"
 
 #include <cstdio>
+#include <string>
 
 #include "admin_commands/status_command.h"
 #include "app/exit_codes.h"
 #include "app/settings_script.h"
 #include "config_dialog/kalvnccfg_dlg.h"
+#include "kalVNCCfg_help.h"
 #include "platform/display/headless_testing.h"
+#include "project_version.h"
 #include "resources/resource.h"
+#include "serialization/serialize_header.h"
 
 BEGIN_MESSAGE_MAP(CkalVNCCfgApp, CWinApp)
   ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -17,6 +21,15 @@ namespace {
 // Every common control class the device offers.
 constexpr DWORD kAllCommonControlClasses = 0xFF;
 
+// The project's version, and the program version the serialized command
+// layouts carry, which a peer checks before reading them.
+const char* VersionText() {
+  static const std::string text = std::string("kalVNCCfg (") + kProjectName + ") " + kProjectVersion +
+                                  "\ncommand layouts: program version " +
+                                  std::to_string(VT_CSerializeHeader::kCurrentProgramVersion) + "\n";
+  return text.c_str();
+}
+
 void SayError(const std::string& message, const char* advice) {
   std::fprintf(stderr, "kalVNCCfg: %s\n", message.c_str());
   if (advice != nullptr) std::fprintf(stderr, "%s\n", advice);
@@ -25,7 +38,8 @@ void SayError(const std::string& message, const char* advice) {
 
 CkalVNCCfgApp::CkalVNCCfgApp() {
   m_bNeedsPerson = TRUE;
-  m_pszUsage = kKalVncCfgUsage;
+  m_pszUsage = kKalVNCCfgHelp;
+  m_pszVersion = VersionText();
 }
 
 int CkalVNCCfgApp::ProcessArguments(int argc, char** argv) {
@@ -34,8 +48,8 @@ int CkalVNCCfgApp::ProcessArguments(int argc, char** argv) {
     SayError(error, "Nothing was written. See kalVNCCfg --help for the options, keys and values.");
     return kExitUsage;
   }
-  if (m_options.help) {
-    std::fputs(kKalVncCfgUsage, stdout);
+  if (m_options.help || m_options.version) {
+    std::fputs(m_options.help ? m_pszUsage : m_pszVersion, stdout);
     return kExitSaved;
   }
   if (m_options.show) {
@@ -90,6 +104,14 @@ BOOL CkalVNCCfgApp::InitInstance() {
 }
 
 int CkalVNCCfgApp::RunScripted() {
+  // Settings that cannot be read are not edited blind: the dialog would show
+  // the defaults in their place.
+  std::string error;
+  CVncServerSettings stored;
+  if (!LoadReadableSettings(&stored, &error)) {
+    SayError(error, "Nothing was written.");
+    return kExitSaveRefused;
+  }
   CkalVNCCfgDlg dialog(nullptr);
   m_pMainWnd = &dialog;
   CSettingsScript script(m_options.changes, m_passwords, dialog.GetTitle());

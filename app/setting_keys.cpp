@@ -5,7 +5,6 @@
 
 #include "config_dialog/shown_settings.h"
 #include "platform/registry/registry_status.h"
-#include "platform/registry/winreg.h"
 #include "resources/resource.h"
 #include "settings/stored_password.h"
 
@@ -114,20 +113,20 @@ bool ParseSettingChange(const std::string& argument, SettingChange* change, std:
   return true;
 }
 
-bool PrintShownSettings(std::string* output, std::string* error) {
+bool LoadReadableSettings(CVncServerSettings* settings, std::string* error) {
+  settings->Load();
+  DWORD failure = settings->GetLoadError();
+  if (failure == 0) return true;
   // A registry that cannot be read must not pass for an empty one.
-  HKEY key = nullptr;
-  LONG opened = RegOpenKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, KEY_READ, &key);
-  if (opened == ERROR_SUCCESS) {
-    RegCloseKey(key);
-  } else if (opened != ERROR_FILE_NOT_FOUND) {
-    std::string problem = RegistryStoreProblem();
-    *error = "cannot read the settings from the registry: " +
-             (problem.empty() ? "error " + std::to_string(opened) : problem);
-    return false;
-  }
+  std::string problem = RegistryStoreProblem();
+  *error = "cannot read the settings from the registry: " +
+           (problem.empty() ? "error " + std::to_string(failure) : problem);
+  return false;
+}
+
+bool PrintShownSettings(std::string* output, std::string* error) {
   CVncServerSettings settings;
-  settings.Load();
+  if (!LoadReadableSettings(&settings, error)) return false;
   CfgShownSettings shown = ShownSettingsOf(settings);
   auto onOff = [](bool on) { return on ? "on" : "off"; };
   output->clear();

@@ -34,6 +34,12 @@ struct SettingChange {
 // value its control can take. False with a message that lists what is valid.
 bool ParseSettingChange(const std::string& argument, SettingChange* change, std::string* error);
 
+class CVncServerSettings;
+
+// Loads the record as the dialog does; false with a message when the
+// registry holds settings that cannot be read (none at all is fine).
+bool LoadReadableSettings(CVncServerSettings* settings, std::string* error);
+
 // Prints the settings as the dialog shows them after loading, one key=value
 // line per control (passwords as set, empty or unset). Writes nothing
 // anywhere. False with a message when the registry cannot be read.

@@ -34,7 +34,17 @@ void CSettingsScript::Finish() {
 HWND CSettingsScript::Control(int id) const { return headless::FindControl(m_dialog, id); }
 
 void CSettingsScript::Run() {
-  m_dialog = headless::WaitForWindow(m_title, kShowTimeoutMs);
+  // The dialog's own caption is also that of its message boxes: the one with
+  // the password field is the dialog.
+  DWORD start = GetTickCount();
+  for (;;) {
+    m_dialog = headless::WaitForWindow(m_title, kShowTimeoutMs);
+    if (m_dialog == nullptr || headless::FindControl(m_dialog, IDC_PASSWORD) != nullptr) break;
+    headless::Key(VK_RETURN);
+    headless::WaitForWindowGone(m_dialog);
+    m_dialog = nullptr;
+    if (GetTickCount() - start > static_cast<DWORD>(kShowTimeoutMs)) break;
+  }
   if (m_dialog == nullptr) {
     m_message = "the configuration dialog did not show";
     return;

@@ -95,6 +95,7 @@ BOOL CkalVNCCfgDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
   m_settings.Load();
+  if (m_settings.GetLoadError() != 0) ReportLoadFailure(m_settings.GetLoadError());
   m_editPassword.SetLimitText(kPasswordLength);
   m_editPasswordViewOnly.SetLimitText(kPasswordLength);
 

@@ -46,6 +46,10 @@ class CkalVNCCfgDlg : public CDialog {
   // The enabled states the control rules give, from the current check states.
   void ApplyControlRules();
   void ReportSaveFailure(DWORD error);
+  // Before the dialog shows: the stored settings could not be read, so the
+  // controls show the defaults.
+  void ReportLoadFailure(DWORD error);
+  static CString ErrorText(DWORD error);
 
   HMODULE m_hOemLibrary;
   DWORD m_dwOemId;

@@ -5,7 +5,9 @@
 #include "config_dialog/kalvnccfg_dlg.h"
 #include "platform/base/codepage.h"
 #include "platform/base/error_text.h"
+#include "platform/base/winerror.h"
 #include "platform/base/systime.h"
+#include "platform/registry/registry_status.h"
 #include "progress/progress_job.h"
 #include "resources/resource.h"
 
@@ -85,17 +87,63 @@ int CkalVNCCfgDlg::SaveSettings() {
   return 0;
 }
 
-void CkalVNCCfgDlg::ReportSaveFailure(DWORD error) {
+namespace {
+
+// The advice that fits why the registry refused, naming its file.
+UINT SaveAdvice(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return IDS_SAVE_ADVICE_READ_ONLY;
+    case ERROR_BADDB:
+    case ERROR_REGISTRY_CORRUPT:
+      return IDS_SAVE_ADVICE_DAMAGED;
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_VIOLATION:
+      return IDS_SAVE_ADVICE_LOCKED;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return IDS_SAVE_ADVICE_DISK_FULL;
+    default:
+      return IDS_SAVE_ADVICE_OTHER;
+  }
+}
+
+}  // namespace
+
+CString CkalVNCCfgDlg::ErrorText(DWORD error) {
   WCHAR buffer[256];
   CString reason;
   if (FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer, 256,
-                    nullptr) != 0)
+                    nullptr) != 0) {
     reason = buffer;
-  else
-    reason.Format(u"Error %u.", static_cast<unsigned>(error));
+  } else {
+    CString format;
+    format.LoadString(IDS_ERROR_NUMBER);
+    reason.Format(format, static_cast<unsigned>(error));
+  }
+  return reason;
+}
+
+void CkalVNCCfgDlg::ReportSaveFailure(DWORD error) {
+  CString file = CString::FromUtf8(RegistryDatabasePath());
+  CString adviceFormat;
+  adviceFormat.LoadString(SaveAdvice(error));
+  CString advice;
+  advice.Format(adviceFormat, file);
   CString format;
   format.LoadString(IDS_SAVE_FAILED);
   CString text;
-  text.Format(format, reason);
+  text.Format(format, ErrorText(error), advice);
   MessageBox(text, m_pszTitle, MB_OK | MB_ICONSTOP);
+}
+
+void CkalVNCCfgDlg::ReportLoadFailure(DWORD error) {
+  std::string problem = RegistryStoreProblem();
+  CString detail = CString::FromUtf8(problem.empty() ? RegistryDatabasePath() : problem);
+  CString format;
+  format.LoadString(IDS_LOAD_FAILED);
+  CString text;
+  text.Format(format, ErrorText(error), detail);
+  MessageBox(text, m_pszTitle, MB_OK | MB_ICONEXCLAMATION);
 }

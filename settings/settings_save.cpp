@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "admin_commands/registry_commands.h"
+#include "platform/registry/reg_batch.h"
 #include "progress/progress_job.h"
 #include "settings/vnc_server_settings.h"
 
@@ -25,22 +26,31 @@ void CVncServerSettings::NoteFailure(DWORD error) {
 
 BOOL CVncServerSettings::Save(CProgressJob& job, int* counter) {
   m_dwSaveError = 0;
-  BOOL written = TRUE;
-  if (!IsPasswordPlaceholder(m_szPassword)) written &= WriteBinary(u"Password", m_szPassword);
-  if (!IsPasswordPlaceholder(m_szPasswordViewOnly)) written &= WriteBinary(u"PasswordViewOnly", m_szPasswordViewOnly);
+  // The server reads these values on its own: it must never see some of them
+  // new and some old. The batch makes every write below one transaction that
+  // the flush commits and makes durable; any failure undoes all of it, so the
+  // rest of the writes are skipped once one failed (the bar still moves on).
+  RegBatch batch;
+  BOOL written = batch.status() == ERROR_SUCCESS;
+  if (!written) NoteFailure(static_cast<DWORD>(batch.status()));
+  if (written && !IsPasswordPlaceholder(m_szPassword)) written = WriteBinary(u"Password", m_szPassword);
+  if (written && !IsPasswordPlaceholder(m_szPasswordViewOnly))
+    written = WriteBinary(u"PasswordViewOnly", m_szPasswordViewOnly);
   Tick(job, counter);
-  written &= WriteDword(u"EnableHTTPDaemon", m_dwEnableHTTPDaemon);
-  written &= WriteDword(u"EnableFileTransfers", m_dwEnableFileTransfers);
+  if (written) written = WriteDword(u"EnableHTTPDaemon", m_dwEnableHTTPDaemon);
+  if (written) written = WriteDword(u"EnableFileTransfers", m_dwEnableFileTransfers);
   Tick(job, counter);
-  written &= WriteDword(u"InputsEnabled", m_dwInputsEnabled);
-  written &= WriteDword(u"LocalInputsPriority", m_dwLocalInputsPriority);
+  if (written) written = WriteDword(u"InputsEnabled", m_dwInputsEnabled);
+  if (written) written = WriteDword(u"LocalInputsPriority", m_dwLocalInputsPriority);
   Tick(job, counter);
-  written &= WriteDword(u"LocalInputsPriorityTime", static_cast<DWORD>(m_nLocalInputsPriorityTime));
-  written &= WriteDword(u"DebugMode", m_dwDebugMode);
-  written &= WriteDword(u"DebugLevel", m_dwDebugLevel);
+  if (written) written = WriteDword(u"LocalInputsPriorityTime", static_cast<DWORD>(m_nLocalInputsPriorityTime));
+  if (written) written = WriteDword(u"DebugMode", m_dwDebugMode);
+  if (written) written = WriteDword(u"DebugLevel", m_dwDebugLevel);
   Tick(job, counter);
+  if (!written) batch.Abandon();
   LONG flushed = RegFlushKey(HKEY_LOCAL_MACHINE);
-  if (flushed != ERROR_SUCCESS) NoteFailure(static_cast<DWORD>(flushed));
+  if (written && flushed == ERROR_SUCCESS) flushed = batch.Commit();
+  if (written && flushed != ERROR_SUCCESS) NoteFailure(static_cast<DWORD>(flushed));
   return written && flushed == ERROR_SUCCESS;
 }
 

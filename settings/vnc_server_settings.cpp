@@ -32,6 +32,12 @@ BOOL CVncServerSettings::Load() {
       ReadDword(u"LocalInputsPriorityTime", static_cast<DWORD>(m_nLocalInputsPriorityTime)));
   m_dwDebugMode = ReadDword(u"DebugMode", m_dwDebugMode);
   m_dwDebugLevel = ReadDword(u"DebugLevel", m_dwDebugLevel);
+  // A missing key is a fresh device; a store that cannot be read is not, and
+  // the person must hear that the defaults stand in for unknown settings.
+  HKEY key = nullptr;
+  LONG opened = RegOpenKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, KEY_READ, &key);
+  if (opened == ERROR_SUCCESS) RegCloseKey(key);
+  m_dwLoadError = opened == ERROR_SUCCESS || opened == ERROR_FILE_NOT_FOUND ? 0 : static_cast<DWORD>(opened);
   return TRUE;
 }
 

@@ -52,8 +52,9 @@ class CVncServerSettings : public CObject {
 
   // Writes the changed passwords and all seven 32-bit values through the
   // registry commands, then flushes HKEY_LOCAL_MACHINE. Reports the counter's
-  // value to `job` before each of its four increments. TRUE only when every
-  // command and the flush succeeded; otherwise GetSaveError() says why.
+  // value to `job` before each of its four increments. The writes and the
+  // flush land whole or not at all: TRUE when they landed; otherwise nothing
+  // was changed and GetSaveError() says why.
   BOOL Save(CProgressJob& job, int* counter);
   // One value through a create-key and a write-value command; FALSE when
   // either failed. WriteBinary writes the first 8 bytes of `bytes`.
@@ -62,6 +63,10 @@ class CVncServerSettings : public CObject {
   // The registry's code for the first failure of the last Save; 0 after a
   // save without failures.
   DWORD GetSaveError() const { return m_dwSaveError; }
+  // After Load: 0 when the stored settings could be read (or there are none);
+  // otherwise the registry's code for why the store could not be read, and
+  // the record holds the defaults.
+  DWORD GetLoadError() const { return m_dwLoadError; }
 
   // The REG_DWORD value `valueName` of the settings key, or `defaultValue` when
   // it is missing, empty, shorter than 4 bytes or of another type.
@@ -78,6 +83,7 @@ class CVncServerSettings : public CObject {
   DWORD m_dwDebugMode;
   DWORD m_dwDebugLevel;
   DWORD m_dwSaveError = 0;
+  DWORD m_dwLoadError = 0;
 
   void NoteFailure(DWORD error);
 };

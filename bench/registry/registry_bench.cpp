@@ -22,6 +22,8 @@
 
 #include "platform/registry/key_names.h"
 #include "platform/registry/winreg.h"
+#include "progress/progress_job.h"
+#include "settings/vnc_server_settings.h"
 
 namespace {
 
@@ -136,6 +138,38 @@ void BM_SaveToFsyncRatio(benchmark::State& state) {
       std::chrono::duration<double, std::micro>(syncTime).count() / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SaveToFsyncRatio)->UseRealTime();
+
+// record_save_per_fsync: the settings record's own Save (nine values through
+// the registry commands, one batch, the flush that commits it) over one fsync.
+void BM_RecordSaveToFsyncRatio(benchmark::State& state) {
+  Dir();
+  FsyncProbe probe;
+  CVncServerSettings record;
+  record.SetPassword(u"secret");
+  record.SetPasswordViewOnly(u"viewer");
+  CProgressJob job;
+  Clock::duration saveTime{}, syncTime{};
+  DWORD round = 0;
+  for (auto _ : state) {
+    record.SetDebugMode(++round & 1 ? 2 : 0);
+    int counter = 0;
+    auto t0 = Clock::now();
+    if (!record.Save(job, &counter)) std::abort();
+    auto t1 = Clock::now();
+    probe.Sync();
+    auto t2 = Clock::now();
+    saveTime += t1 - t0;
+    syncTime += t2 - t1;
+  }
+  if (syncTime.count() > 0)
+    state.counters["record_save_per_fsync"] =
+        static_cast<double>(saveTime.count()) / static_cast<double>(syncTime.count());
+  state.counters["save_us"] =
+      std::chrono::duration<double, std::micro>(saveTime).count() / static_cast<double>(state.iterations());
+  state.counters["fsync_us"] =
+      std::chrono::duration<double, std::micro>(syncTime).count() / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RecordSaveToFsyncRatio)->UseRealTime();
 
 // The floor of one value write: a connection of its own to a copy of the
 // registry file, in the same journal mode and durability, doing only what the write must (mark the key written, store the value) in

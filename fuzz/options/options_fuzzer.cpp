@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (ParseKalVncCfgOptions(static_cast<int>(argv.size()), argv.data(), &options, &error)) {
     FUZZ_CHECK(error.empty());
-    // --help anywhere wins: what came before it is not looked at further.
-    if (options.help) return 0;
+    // --help or --version anywhere wins: what came before is not looked at further.
+    if (options.help || options.version) return 0;
     FUZZ_CHECK(!(options.show && options.Scripted()));
     FUZZ_CHECK(!options.set || !options.changes.empty());
     for (const SettingChange& change : options.changes) {

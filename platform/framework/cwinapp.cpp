@@ -79,6 +79,10 @@ int CWinApp::ProcessArguments(int argc, char** argv) {
     else std::printf("usage: %s\n(takes no arguments)\n", exe.c_str());
     return 0;
   }
+  if (arg == "--version" && m_pszVersion != nullptr) {
+    std::fputs(m_pszVersion, stdout);
+    return 0;
+  }
   std::fprintf(stderr, "%s: unknown argument '%s' (see %s --help)\n", exe.c_str(), arg.c_str(), exe.c_str());
   return 1;
 }

@@ -37,11 +37,14 @@ class CWinApp : public CWinThread {
   // The program's arguments (without its name), looked at before any display
   // starts. -1 goes on to the display and InitInstance; any other value ends
   // the process at once with that exit code. This one prints m_pszUsage for
-  // `--help` (0) and refuses every other argument (1).
+  // `--help` and m_pszVersion for `--version` (0), and refuses every other
+  // argument (1).
   virtual int ProcessArguments(int argc, char** argv);
 
   // What `--help` prints (null: a line saying the program takes no arguments).
   const char* m_pszUsage = nullptr;
+  // What `--version` prints (null: the framework does not know the option).
+  const char* m_pszVersion = nullptr;
   // The program waits for a person (a modal dialog): a display nobody can
   // see or answer is refused at start instead of waiting for ever.
   BOOL m_bNeedsPerson = FALSE;

@@ -13,11 +13,16 @@ LONG RegStore::BeginBatch() {
   if (inBatch_) return ERROR_INVALID_PARAMETER;
   LONG rc = Ready();
   if (rc == ERROR_SUCCESS) rc = EnsureFile();
+  if (rc == ERROR_SUCCESS) rc = CheckWritable();
   if (rc != ERROR_SUCCESS) return rc;
-  if (readOnly_) return RefuseWrite();
   if (WriteRefusedForTest()) return RefuseForTest();
-  rc = Run("BEGIN IMMEDIATE");
+  // A batch's commit syncs the log before it becomes visible (the level can
+  // only change outside a transaction), so a failing disk leaves the batch
+  // rolled back instead of committed but not durable.
+  rc = Run("PRAGMA synchronous=FULL");
+  if (rc == ERROR_SUCCESS) rc = Run("BEGIN IMMEDIATE");
   if (rc == ERROR_SUCCESS) inBatch_ = true;
+  else if (db_ != nullptr) RunQuietly("PRAGMA synchronous=NORMAL");
   return rc;
 }
 
@@ -25,9 +30,14 @@ LONG RegStore::EndBatch(bool commit) {
   if (!inBatch_) return ERROR_INVALID_PARAMETER;
   inBatch_ = false;
   // The store may have closed itself after damage: the transaction is gone then.
-  if (db_ == nullptr || sqlite3_get_autocommit(db_) != 0) return commit ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+  if (db_ == nullptr || sqlite3_get_autocommit(db_) != 0) {
+    lastBatchResult_ = commit ? ERROR_REGISTRY_IO_FAILED : ERROR_CANCELLED;
+    return commit ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+  }
   LONG rc = commit ? Run("COMMIT") : ERROR_SUCCESS;
   if (!commit || rc != ERROR_SUCCESS) RunQuietly("ROLLBACK");
+  RunQuietly("PRAGMA synchronous=NORMAL");
+  lastBatchResult_ = commit ? rc : ERROR_CANCELLED;
   return rc;
 }
 
@@ -71,16 +81,24 @@ RegBatch::RegBatch() : m_lock(std::make_unique<Lock>()) {
   if (!m_open) m_lock.reset();
 }
 
-RegBatch::~RegBatch() {
-  if (m_open) RegStore::Get().EndBatch(false);
-}
+RegBatch::~RegBatch() { Abandon(); }
 
 LONG RegBatch::Commit() {
   if (!m_open) return ERROR_INVALID_PARAMETER;
   m_open = false;
-  LONG rc = RegStore::Get().EndBatch(true);
+  RegStore& store = RegStore::Get();
+  // A flush of the registry in the batch has ended it already.
+  LONG rc = store.InBatch() ? store.EndBatch(true) : store.LastBatchResult();
   m_lock.reset();
   return rc;
+}
+
+void RegBatch::Abandon() {
+  if (!m_open) return;
+  m_open = false;
+  RegStore& store = RegStore::Get();
+  if (store.InBatch()) store.EndBatch(false);
+  m_lock.reset();
 }
 
 void platform_test::FailRegistryWritesAfter(int writes) {

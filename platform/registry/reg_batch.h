@@ -1,5 +1,5 @@
 // A batch of registry changes that reaches the store whole or not at all, for
-// tools that apply a file of changes (reg import).
+// work whose changes belong together (reg import, saving a settings record).
 #pragma once
 
 #include <memory>
@@ -10,6 +10,8 @@
 // part of one transaction; other threads of the process wait for the registry
 // meanwhile, and other processes see none of it before Commit. Destroying the
 // batch without a successful Commit undoes every change made in it.
+// RegFlushKey inside the batch commits it and makes it durable in one step;
+// Commit then reports how that went.
 class RegBatch {
  public:
   RegBatch();
@@ -20,6 +22,8 @@ class RegBatch {
   // ERROR_SUCCESS when the batch began; otherwise why not (nothing is held then).
   LONG status() const { return m_status; }
   LONG Commit();
+  // Undoes every change of the batch now.
+  void Abandon();
 
  private:
   struct Lock;

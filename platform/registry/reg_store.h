@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/winerror.h"
 #include "platform/base/wintypes.h"
 
 struct sqlite3;
@@ -81,6 +82,10 @@ class RegStore {
 
   // ERROR_ACCESS_DENIED, with the reason kept for Problem().
   LONG RefuseWrite();
+  // Before a change: ERROR_SUCCESS when the store takes writes. A store opened
+  // read-only is opened again first when its file and directory have become
+  // writable since, so fixing the rights needs no restart.
+  LONG CheckWritable();
 
   LONG CheckKey(KeyId id);
   LONG Lookup(KeyId parent, const std::vector<std::u16string>& names, KeyId* id);
@@ -96,6 +101,8 @@ class RegStore {
   LONG SubKeyAt(KeyId key, DWORD index, StoredKey* sub);
   LONG ValueAt(KeyId key, DWORD index, StoredValue* value);
   LONG Summary(KeyId key, KeySummary* summary);
+  // Makes every commit so far durable. Inside a batch it ends the batch: the
+  // batch is committed and synced as one step, or rolled back whole.
   LONG Flush();
 
   // A batch: one write transaction for every operation until EndBatch, which
@@ -104,10 +111,14 @@ class RegStore {
   LONG BeginBatch();
   LONG EndBatch(bool commit);
   bool InBatch() const { return inBatch_; }
+  // How the last batch ended (ERROR_SUCCESS when it was committed).
+  LONG LastBatchResult() const { return lastBatchResult_; }
 
   // Test hook: after `writes` more write transactions (or savepoints), each
   // further one fails as if another process held the lock; negative: never.
   void FailWritesAfter(int writes);
+  // Test hook: how long a change waits for another process's lock.
+  void SetLockWait(int ms);
   bool WriteRefusedForTest();
   LONG RefuseForTest();
 
@@ -168,6 +179,7 @@ class RegStore {
   bool placeholder_ = false;  // an empty registry in memory until the first write makes the file
   uint64_t generation_ = 0;
   bool inBatch_ = false;
+  LONG lastBatchResult_ = ERROR_SUCCESS;
   int writesBeforeFailure_ = -1;
 };
 

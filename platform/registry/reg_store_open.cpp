@@ -22,8 +22,9 @@ namespace {
 
 constexpr uint32_t kApplicationId = 0x51524547;  // "QREG"
 constexpr int64_t kSchemaVersion = 1;
-// Writers hold the lock for microseconds; a long wait means a stuck process.
-constexpr int kBusyTimeoutMs = 10000;
+// Writers hold the lock for milliseconds; a longer wait means a stuck process,
+// and the person waiting for a save is told after at most this long.
+int g_lockWaitMs = 10000;
 // Every use of the connection is under the store's own mutex, so SQLite's
 // per-connection locking would only repeat it.
 constexpr int kOpenFlags = SQLITE_OPEN_NOMUTEX;
@@ -151,6 +152,19 @@ LONG RegStore::RefuseWrite() {
   return ERROR_ACCESS_DENIED;
 }
 
+LONG RegStore::CheckWritable() {
+  if (!readOnly_) return ERROR_SUCCESS;
+  // Cheap tests first: reopening verifies the whole file.
+  if (path_.empty()) return RefuseWrite();
+  std::string dir = path_.substr(0, path_.rfind('/'));
+  bool fileWritable = access(path_.c_str(), W_OK) == 0 || errno == ENOENT;
+  if (!fileWritable || access(dir.c_str(), W_OK) != 0) return RefuseWrite();
+  Close();
+  LONG rc = Open(Intent::kWrite);
+  if (rc == ERROR_SUCCESS && readOnly_) rc = RefuseWrite();
+  return rc;
+}
+
 LONG RegStore::EnsureFile() {
   if (!placeholder_) return ERROR_SUCCESS;
   Close();
@@ -213,7 +227,7 @@ LONG RegStore::Open(Intent intent) {
 // waiting (where waiting could deadlock), so the whole set-up is tried again
 // until the busy time-out has passed.
 LONG RegStore::OpenWritable(bool fresh) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lockWaitMs);
   for (int attempt = 0;; ++attempt) {
     LONG result = OpenWritableOnce(fresh);
     if (result != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline) return result;
@@ -228,7 +242,7 @@ LONG RegStore::OpenWritableOnce(bool fresh) {
     Close();
     return ERROR_CANTOPEN;
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, g_lockWaitMs);
   LONG result = fresh ? Initialise() : ERROR_SUCCESS;
   if (result == ERROR_SUCCESS) result = Verify();
   // Write-ahead log: readers and one writer work side by side, a killed writer
@@ -255,7 +269,7 @@ LONG RegStore::OpenReadOnly() {
     Close();
     return ERROR_CANTOPEN;
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, g_lockWaitMs);
   LONG result = Verify();
   if (result == ERROR_SUCCESS) {
     fixed_ = fixed;
@@ -363,6 +377,11 @@ LONG RegStore::Verify() {
   problem_ = path_ + wrong + kLeaveAlone;
   Close();
   return ERROR_BADDB;
+}
+
+void RegStore::SetLockWait(int ms) {
+  g_lockWaitMs = ms;
+  if (db_ != nullptr) sqlite3_busy_timeout(db_, ms);
 }
 
 void RegStore::Reset() {

@@ -150,6 +150,17 @@ LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const B
   LONG rc = Touch(key, Now(), &existed);
   if (rc != ERROR_SUCCESS) return rc;
   if (!existed) return ERROR_KEY_DELETED;
+  if (inBatch_) {
+    // One statement either way. The id counter it writes even when the value
+    // exists costs one page for the whole batch.
+    Statement s(*this,
+                "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    s.Bind(1, key).BindTextInPlace(2, name).BindFold(3, name).Bind(4, type).BindBlobInPlace(5, data, size);
+    int step = s.Step();
+    if (step != SQLITE_DONE) return Fail(step);
+    return t.Commit();
+  }
   {
     // A rewritten value keeps its name's case and its place in the enumeration.
     // Updated in place, it also leaves the id counter of AUTOINCREMENT alone,
@@ -294,6 +305,8 @@ LONG RegStore::Summary(KeyId key, KeySummary* summary) {
 // this makes all of them durable. Nothing is written for it. The read makes
 // sure this connection has the log open.
 LONG RegStore::Flush() {
+  // A batch commits with a sync of the log: that is the flush of its changes.
+  if (inBatch_) return EndBatch(true);
   if (readOnly_ || placeholder_) return ERROR_SUCCESS;
   Transaction t(*this, Transaction::kRead);
   if (t.status() != ERROR_SUCCESS) return t.status();

@@ -15,4 +15,7 @@ namespace platform_test {
 // Closes this process's registry database and forgets its open key handles,
 // as the end of the process would.
 void CloseRegistry();
+// How long a change waits for another process to release the store before it
+// fails with ERROR_LOCK_VIOLATION (10 s unless set).
+void SetRegistryLockWait(int milliseconds);
 }  // namespace platform_test

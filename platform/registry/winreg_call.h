@@ -25,7 +25,7 @@ class Call {
     status = store.Ready();
     if (status == ERROR_SUCCESS) status = KeyHandles::Get().Resolve(key, store.Generation(), &open);
     if (status == ERROR_SUCCESS && rights != 0 && (open.access & rights) == 0) status = ERROR_ACCESS_DENIED;
-    if (status == ERROR_SUCCESS && needs == Needs::kWrite && store.ReadOnly()) status = store.RefuseWrite();
+    if (status == ERROR_SUCCESS && needs == Needs::kWrite) status = store.CheckWritable();
   }
 
   RegStore& store;

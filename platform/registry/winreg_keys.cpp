@@ -29,7 +29,7 @@ LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD /*options*/, REGSAM access, PH
   LONG rc = SplitKeyPath(subKey, &names);
   if (rc != ERROR_SUCCESS) return rc;
   // Like a key whose security forbids writing: asking for write access fails at once.
-  if ((access & kWriteRights) != 0 && call.store.ReadOnly()) return call.store.RefuseWrite();
+  if ((access & kWriteRights) != 0 && (rc = call.store.CheckWritable()) != ERROR_SUCCESS) return rc;
   KeyId id = 0;
   rc = call.store.Lookup(call.open.id, names, &id);
   if (rc == ERROR_SUCCESS) *result = KeyHandles::Get().Add(id, access, call.store.Generation());
@@ -45,13 +45,16 @@ LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR classNa
   std::vector<std::u16string> names;
   LONG rc = SplitKeyPath(subKey, &names);
   if (rc != ERROR_SUCCESS) return rc;
-  if ((access & kWriteRights) != 0 && call.store.ReadOnly()) return call.store.RefuseWrite();
+  if ((access & kWriteRights) != 0 && (rc = call.store.CheckWritable()) != ERROR_SUCCESS) return rc;
   KeyId id = 0;
   bool created = false;
-  rc = call.store.Lookup(call.open.id, names, &id);
+  // Inside a batch the write lock is held already: creating finds an existing
+  // key as well, with one walk of the path instead of two.
+  bool mayCreate = (call.open.access & KEY_CREATE_SUB_KEY) != 0 && !call.store.ReadOnly();
+  rc = mayCreate && call.store.InBatch() ? ERROR_FILE_NOT_FOUND : call.store.Lookup(call.open.id, names, &id);
   if (rc == ERROR_FILE_NOT_FOUND) {
     if ((call.open.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-    if (call.store.ReadOnly()) return call.store.RefuseWrite();
+    if ((rc = call.store.CheckWritable()) != ERROR_SUCCESS) return rc;
     rc = call.store.Create(call.open.id, names, className != nullptr ? className : u"", &id, &created);
   }
   if (rc != ERROR_SUCCESS) return rc;
@@ -142,4 +145,10 @@ void platform_test::CloseRegistry() {
   RegStore& store = RegStore::Get();
   std::lock_guard<std::recursive_mutex> lock(store.Mutex());
   store.Reset();
+}
+
+void platform_test::SetRegistryLockWait(int milliseconds) {
+  RegStore& store = RegStore::Get();
+  std::lock_guard<std::recursive_mutex> lock(store.Mutex());
+  store.SetLockWait(milliseconds);
 }

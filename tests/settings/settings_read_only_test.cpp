@@ -68,4 +68,48 @@ TEST(SettingsReadOnly, AReadOnlyRegistryRefusesTheSaveWithAccessDeniedAndKeepsWh
   EXPECT_EQ(StoredDebugMode(), 2u);
 }
 
+// The person fixes the rights while the dialog stays open and presses OK
+// again: the store is opened anew, and the second save lands. The file and
+// its folder belong to the saving user, who can fix them himself.
+TEST(SettingsReadOnly, ASaveRefusedForRightsSucceedsOnTheNextTryOnceTheRightsAreFixed) {
+  TempStateDir state;
+  {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kVncServerKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  platform_test::CloseRegistry();
+  std::string dir = state.path();
+  std::string db = dir + "/registry.db";
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(db.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(db.c_str(), 0400), 0);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    CVncServerSettings s;
+    s.SetDebugMode(0);
+    CProgressJob job;
+    int counter = 0;
+    if (s.Save(job, &counter)) _exit(11);
+    if (s.GetSaveError() != static_cast<DWORD>(ERROR_ACCESS_DENIED)) _exit(12);
+    if (chmod(db.c_str(), 0600) != 0) _exit(13);
+    if (!s.Save(job, &counter)) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10 no user switch, 11 the read-only save succeeded, 12 another error, 13 chmod, 14 the retry failed";
+  if (geteuid() == 0) chown(dir.c_str(), 0, 0);
+  EXPECT_EQ(StoredDebugMode(), 0u);
+}
+
 }  // namespace

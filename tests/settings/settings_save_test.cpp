@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
 #include "progress/progress_job.h"
 #include "settings/vnc_server_settings.h"
+#include "platform/registry/reg_batch.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/settings_values.h"
 #include "tests/support/temp_state_dir.h"
 
@@ -89,6 +92,95 @@ TEST_F(SettingsSaveTest, AStoreThatRefusesEveryWriteFailsTheSaveWithItsReasonAft
   EXPECT_EQ(counter, 1004);
   EXPECT_EQ(positions_.size(), 4u);
   EXPECT_EQ(s.GetSaveError(), static_cast<DWORD>(ERROR_BADDB));
+}
+
+// The first configuration, saved; what the store then holds.
+StoredSettingsMap SaveFirstConfiguration() {
+  CVncServerSettings first;
+  ConfigureVariant(first, 0);
+  CProgressJob job;
+  int counter = 0;
+  EXPECT_TRUE(first.Save(job, &counter));
+  return StoredSettings();
+}
+
+// Tries the second configuration over the first, the store failing at one
+// point after another, until a save gets through. Every failed save must leave
+// the first configuration whole; the one that gets through, the second whole.
+template <typename FailAt, typename Heal>
+void FailEveryPointInTurn(FailAt failAt, Heal heal, DWORD expectedError, int* failedSaves) {
+  StoredSettingsMap before = SaveFirstConfiguration();
+  StoredSettingsMap after = VariantAsStored(1);
+  ASSERT_NE(before, after);
+  for (int point = 0;; ++point) {
+    SCOPED_TRACE(testing::Message() << "failing from write " << point);
+    ASSERT_LT(point, 200) << "the save never got through";
+    CVncServerSettings second;
+    ConfigureVariant(second, 1);
+    CProgressJob job;
+    int counter = 0;
+    failAt(point);
+    BOOL saved = second.Save(job, &counter);
+    heal();
+    EXPECT_EQ(counter, 4);
+    if (saved) {
+      EXPECT_EQ(StoredSettings(), after);
+      break;
+    }
+    EXPECT_EQ(second.GetSaveError(), expectedError);
+    ASSERT_EQ(StoredSettings(), before);
+    ++*failedSaves;
+  }
+}
+
+TEST_F(SettingsSaveTest, AWriteRefusedAtAnyPointLeavesTheOldSettingsWholeAndNothingHalfDone) {
+  int failed = 0;
+  FailEveryPointInTurn([](int point) { platform_test::FailRegistryWritesAfter(point); },
+                       [] { platform_test::FailRegistryWritesAfter(-1); }, ERROR_LOCK_VIOLATION, &failed);
+  // The batch, then each of the nine values' create-key and write commands:
+  // nineteen points at which a write can be refused.
+  EXPECT_EQ(failed, 19);
+}
+
+class FailingDiskSaveTest : public SettingsSaveTest, public testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    SettingsSaveTest::SetUp();
+    failing_disk::Install();
+  }
+};
+
+// The disk fails at the commit's writes to the log and at its sync (the flush).
+TEST_P(FailingDiskSaveTest, ADiskFailingAtAnyWriteOrSyncLeavesTheOldSettingsWhole) {
+  int error = GetParam();
+  int failed = 0;
+  FailEveryPointInTurn([error](int point) { failing_disk::FailAfter(point, error); },
+                       [] { failing_disk::FailAfter(-1, SQLITE_IOERR); },
+                       error == SQLITE_FULL ? ERROR_DISK_FULL : ERROR_REGISTRY_IO_FAILED, &failed);
+  EXPECT_GE(failed, 2);  // at least one log write and the sync
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FailingDiskSaveTest, testing::Values(SQLITE_IOERR, SQLITE_FULL),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == SQLITE_FULL ? std::string("DiskFull") : std::string("IoError");
+                         });
+
+TEST_F(SettingsSaveTest, AFlushInsideABatchCommitsItDurablyAndCommitReportsThat) {
+  {
+    RegBatch batch;
+    ASSERT_EQ(batch.status(), ERROR_SUCCESS);
+    CVncServerSettings s;
+    ASSERT_TRUE(s.WriteDword(u"DebugMode", 0));
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(StoredSettings()[u"DebugMode"], LittleEndian(0));
+  {
+    RegBatch abandoned;
+    CVncServerSettings s;
+    ASSERT_TRUE(s.WriteDword(u"DebugMode", 2));
+  }
+  EXPECT_EQ(StoredSettings()[u"DebugMode"], LittleEndian(0));
 }
 
 }  // namespace

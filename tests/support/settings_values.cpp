@@ -1,6 +1,7 @@
 #include "tests/support/settings_values.h"
 
 #include "password/password_encoding.h"
+#include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
 #include "settings/vnc_server_settings.h"
 
@@ -26,4 +27,43 @@ std::vector<BYTE> EncodedPassword(const CString& text) {
   char field[PASSWORD_FIELD_SIZE];
   EncodePassword(copy, field);
   return std::vector<BYTE>(field, field + 8);
+}
+
+StoredSettingsMap StoredSettings() {
+  static const char16_t* const kNames[] = {u"Password",           u"PasswordViewOnly",        u"EnableHTTPDaemon",
+                                           u"EnableFileTransfers", u"InputsEnabled",           u"LocalInputsPriority",
+                                           u"LocalInputsPriorityTime", u"DebugMode",           u"DebugLevel"};
+  platform_test::CloseRegistry();
+  StoredSettingsMap values;
+  for (const char16_t* name : kNames) values[name] = StoredSetting(name);
+  return values;
+}
+
+void ConfigureVariant(CVncServerSettings& s, int variant) {
+  bool second = variant != 0;
+  s.SetPassword(second ? u"second" : u"first");
+  s.SetPasswordViewOnly(second ? u"viewer2" : u"viewer1");
+  s.SetEnableHTTPDaemon(second ? 0 : 1);
+  s.SetEnableFileTransfers(second ? 1 : 0);
+  s.SetInputsEnabled(second ? 0 : 1);
+  s.SetLocalInputsPriority(second ? 1 : 0);
+  s.SetLocalInputsPriorityTime(second ? 45 : 7);
+  s.SetDebugMode(second ? 0 : 2);
+  s.SetDebugLevel(second ? 10 : 2);
+}
+
+StoredSettingsMap VariantAsStored(int variant) {
+  CVncServerSettings s;
+  ConfigureVariant(s, variant);
+  StoredSettingsMap stored;
+  stored[u"Password"] = std::vector<BYTE>(s.GetPasswordField(), s.GetPasswordField() + 8);
+  stored[u"PasswordViewOnly"] = std::vector<BYTE>(s.GetPasswordViewOnlyField(), s.GetPasswordViewOnlyField() + 8);
+  stored[u"EnableHTTPDaemon"] = LittleEndian(s.GetEnableHTTPDaemon());
+  stored[u"EnableFileTransfers"] = LittleEndian(s.GetEnableFileTransfers());
+  stored[u"InputsEnabled"] = LittleEndian(s.GetInputsEnabled());
+  stored[u"LocalInputsPriority"] = LittleEndian(s.GetLocalInputsPriority());
+  stored[u"LocalInputsPriorityTime"] = LittleEndian(static_cast<DWORD>(s.GetLocalInputsPriorityTime()));
+  stored[u"DebugMode"] = LittleEndian(s.GetDebugMode());
+  stored[u"DebugLevel"] = LittleEndian(s.GetDebugLevel());
+  return stored;
 }

@@ -5,10 +5,10 @@
 //   dlgtest SCRIPT.rc ID --snapshot  print its terminal picture as plain text
 //
 // ID is a number or a name the script (or its identifier header) defines.
-// Exit codes: the dialog's result (1 OK, 2 Cancel); 0 after a snapshot;
-// 3 for a missing or bad script or an unknown ID; 4 when no display a person
-// can use is there (no terminal, or the headless display, which nobody can
-// answer).
+// Exit codes (dlgtest_help.txt): the dialog's result (1 OK, 2 Cancel); 0
+// after a snapshot; 3 for a missing or bad script or an unknown ID; 4 when no
+// display a person can use is there (no terminal, or the headless display,
+// which nobody can answer).
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,11 +16,13 @@
 #include <cstring>
 #include <string>
 
+#include "dlgtest_help.h"
 #include "platform/controls/commctrl.h"
 #include "platform/display/display_server.h"
 #include "platform/display/select.h"
 #include "platform/terminal_display/screen_composer.h"
 #include "platform/base/codepage.h"
+#include "project_version.h"
 #include "tools/dlgtest/dialog_runner.h"
 #include "tools/dlgtest/script_loader.h"
 
@@ -29,32 +31,7 @@ namespace {
 constexpr int kExitBadInput = 3;
 constexpr int kExitNoDisplay = 4;
 
-void Usage(FILE* out) {
-  fputs(
-      "usage: dlgtest SCRIPT.rc ID [--snapshot]\n"
-      "\n"
-      "Opens dialog template ID of the resource script SCRIPT.rc modally, so it can\n"
-      "be tried out: Tab and Shift+Tab move between controls, the arrow keys within a\n"
-      "group, Space and clicks press buttons and check boxes, text can be typed into\n"
-      "edits. Enter and Escape end it. ID is a number or a name from the script's\n"
-      "identifier header (IDD_KALVNCCFG_DIALOG).\n"
-      "\n"
-      "  --snapshot  print how the terminal shows the freshly opened dialog, one line\n"
-      "              per character row, as plain text\n"
-      "  --help      print this text\n"
-      "\n"
-      "The dialog is shown in the terminal; standard input and output must be one.\n"
-      "\n"
-      "Exit codes:\n"
-      "  0  --snapshot or --help done\n"
-      "  1  the dialog ended with OK (or Enter)\n"
-      "  2  the dialog ended with Cancel (or Escape)\n"
-      "  3  the script is missing, unreadable or malformed, or has no dialog ID\n"
-      "  4  no display a person can use: not run in a terminal, or DEVICE_DISPLAY=headless\n"
-      "     (which shows nothing and takes no keys)\n"
-      "  other  the dialog's own result\n",
-      out);
-}
+void Usage(FILE* out) { fputs(kDlgtestHelp, out); }
 
 bool ParseNumber(const std::string& text, UINT* id) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 5) return false;
@@ -116,6 +93,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
       Usage(stdout);
+      return 0;
+    }
+    if (strcmp(argv[i], "--version") == 0) {
+      printf("dlgtest (%s) %s\n", kProjectName, kProjectVersion);
       return 0;
     }
     if (strcmp(argv[i], "--snapshot") == 0) {

@@ -120,6 +120,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, Command* c, std::str
   }
   std::string verb = Lower(args[0]);
   if (verb == "--help" || verb == "-h" || verb == "/?" || verb == "-?") return true;
+  if (verb == "--version") {
+    c->verb = Verb::kVersion;
+    return true;
+  }
   const struct {
     const char* name;
     Verb verb;

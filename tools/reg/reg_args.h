@@ -8,7 +8,7 @@
 
 namespace regtool {
 
-enum class Verb { kHelp, kQuery, kAdd, kDelete, kExport, kImport };
+enum class Verb { kHelp, kVersion, kQuery, kAdd, kDelete, kExport, kImport };
 
 struct KeyName {
   HKEY root = nullptr;

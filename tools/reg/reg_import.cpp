@@ -10,7 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/base/codepage.h"
+#include "platform/registry/key_names.h"
 #include "platform/registry/reg_batch.h"
 #include "platform/registry/regfile/reg_stream.h"
 #include "tools/reg/reg_console.h"
@@ -53,17 +57,66 @@ class FileReader {
   int error_ = 0;
 };
 
+// The keys along the path of the last key line, each open. Files list a key
+// after its parent or beside its siblings, so the next key line usually
+// shares all but its last name with the one before: it is created below the
+// deepest key they share, and a deep file costs per key what a flat one does.
+class KeyPath {
+ public:
+  ~KeyPath() { Clear(); }
+  // Creates (or opens) the key and every key on its way; *key is its handle,
+  // owned by this path.
+  LONG Create(const KeyName& name, HKEY* key);
+  void Clear() { CloseFrom(0); }
+
+ private:
+  void CloseFrom(size_t depth) {
+    for (size_t i = depth; i < handles_.size(); ++i) RegCloseKey(handles_[i]);
+    handles_.resize(std::min(depth, handles_.size()));
+    names_.resize(handles_.size());
+  }
+
+  HKEY root_ = nullptr;
+  std::vector<std::u16string> names_;
+  std::vector<HKEY> handles_;  // handles_[i]: the key of names_[0..i]
+};
+
+LONG KeyPath::Create(const KeyName& name, HKEY* key) {
+  std::vector<std::u16string> names;
+  winreg_detail::SplitKeyPath(name.sub.c_str(), &names);
+  size_t shared = 0;
+  if (name.root == root_)
+    while (shared < names.size() && shared < names_.size() && winreg_detail::NamesEqual(names[shared], names_[shared]))
+      ++shared;
+  else
+    root_ = name.root;
+  CloseFrom(shared);
+  for (size_t i = shared; i < names.size(); ++i) {
+    HKEY parent = i == 0 ? root_ : handles_[i - 1];
+    HKEY created = nullptr;
+    LONG rc = RegCreateKeyEx(parent, names[i].c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    handles_.push_back(created);
+    names_.push_back(std::move(names[i]));
+  }
+  *key = handles_.empty() ? root_ : handles_.back();
+  return ERROR_SUCCESS;
+}
+
 // Applies entries in file order inside the caller's batch, each checked first
 // for what the registry would refuse.
 class Applier {
  public:
   bool Apply(const regfile::Entry& e, std::string* error);
-  void Done() { current_.Close(); }
+  void Done() { path_.Clear(); }
 
  private:
   bool Check(const regfile::Entry& e, std::string* error);
+  // What an entry was to do, for the message when it could not.
+  std::string Failed(const regfile::Entry& e) const;
 
-  OpenedKey current_;
+  KeyPath path_;
+  HKEY current_ = nullptr;
   KeyName key_;  // of the last key line
   bool deleting_ = false;
 };
@@ -95,32 +148,43 @@ bool Applier::Check(const regfile::Entry& e, std::string* error) {
 
 bool Applier::Apply(const regfile::Entry& e, std::string* error) {
   if (!Check(e, error)) return false;
-  std::string failed;
   LONG rc = ERROR_SUCCESS;
   switch (e.kind) {
     case regfile::Entry::kKey:
-      rc = current_.Create(key_, KEY_ALL_ACCESS);
-      failed = "cannot create " + WideToUtf8(key_.full);
+      rc = path_.Create(key_, &current_);
       break;
     case regfile::Entry::kDeleteKey:
-      current_.Close();
+      // The deleted tree may hold keys of the path.
+      path_.Clear();
+      current_ = nullptr;
       rc = RegDeleteKey(key_.root, key_.sub.c_str());
       if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
-      failed = "cannot delete " + WideToUtf8(key_.full);
       break;
     case regfile::Entry::kValue:
-      rc = RegSetValueEx(current_.get(), e.name.c_str(), 0, e.type, e.data.data(), static_cast<DWORD>(e.data.size()));
-      failed = "cannot write value \"" + WideToUtf8(e.name) + "\" in " + WideToUtf8(key_.full);
+      rc = RegSetValueEx(current_, e.name.c_str(), 0, e.type, e.data.data(), static_cast<DWORD>(e.data.size()));
       break;
     case regfile::Entry::kDeleteValue:
-      rc = RegDeleteValue(current_.get(), e.name.c_str());
+      rc = RegDeleteValue(current_, e.name.c_str());
       if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
-      failed = "cannot delete value \"" + WideToUtf8(e.name) + "\" in " + WideToUtf8(key_.full);
       break;
   }
   if (rc == ERROR_SUCCESS) return true;
-  *error = failed + ": " + Describe(rc) + "; nothing was imported";
+  *error = Failed(e) + ": " + Describe(rc) + "; nothing was imported";
   return false;
+}
+
+std::string Applier::Failed(const regfile::Entry& e) const {
+  switch (e.kind) {
+    case regfile::Entry::kKey:
+      return "cannot create " + WideToUtf8(key_.full);
+    case regfile::Entry::kDeleteKey:
+      return "cannot delete " + WideToUtf8(key_.full);
+    case regfile::Entry::kValue:
+      return "cannot write value \"" + WideToUtf8(e.name) + "\" in " + WideToUtf8(key_.full);
+    case regfile::Entry::kDeleteValue:
+      break;
+  }
+  return "cannot delete value \"" + WideToUtf8(e.name) + "\" in " + WideToUtf8(key_.full);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "project_version.h"
 #include "tools/reg/reg_console.h"
 #include "tools/reg/reg_verbs.h"
 
@@ -24,8 +25,9 @@ const char kGeneral[] =
     "HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_USERS. Quote it, or the shell removes its\n"
     "backslashes:  reg query 'HKLM\\Software\\Veltrona\\kalVNCSrv'\n"
     "Options may start with / or -.\n"
-    "\"reg VERB /?\" explains one verb. Exit code 0 on success, 1 on failure or when a\n"
-    "question is answered No (the operation is then cancelled).\n";
+    "\"reg VERB /?\" explains one verb; \"reg --version\" prints the version.\n"
+    "Exit code 0 on success, 1 on failure or when a question is answered No (the\n"
+    "operation is then cancelled).\n";
 
 const char kQuery[] =
     "Usage: reg query 'KEY' [/v NAME | /ve] [/s]\n"
@@ -73,6 +75,7 @@ int Usage(Verb verb) {
     case Verb::kExport: Print(kExport); break;
     case Verb::kImport: Print(kImport); break;
     case Verb::kHelp: Print(kGeneral); break;
+    case Verb::kVersion: break;
   }
   return kExitOk;
 }
@@ -87,6 +90,9 @@ int main(int argc, char** argv) {
   if (!ParseCommandLine(args, &command, &error)) return Fail(error + "; type \"reg /?\" for usage");
   switch (command.verb) {
     case Verb::kHelp: return Usage(command.helpFor);
+    case Verb::kVersion:
+      Print(std::string("reg (") + kProjectName + ") " + kProjectVersion + "\n");
+      return kExitOk;
     case Verb::kQuery: return Query(command);
     case Verb::kAdd: return Add(command);
     case Verb::kDelete: return Delete(command);

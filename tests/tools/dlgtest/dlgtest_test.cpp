@@ -184,7 +184,7 @@ TEST(Dlgtest, BadInputEndsWithCodeThreeAndSaysWhat) {
       {"unknown name", {kScript, "IDD_NONE"}, 3, {"IDD_NONE", templates}},
       {"a name that is no dialog", {kScript, "IDC_PASSWORD"}, 3, {"no dialog template IDC_PASSWORD", templates}},
       {"no id", {kScript}, 3, {"usage"}},
-      {"help", {"--help"}, 0, {"usage: dlgtest SCRIPT.rc ID", "Exit codes:", "  4  no display"}},
+      {"help", {"--help"}, 0, {"usage: dlgtest SCRIPT.rc ID", "Exit status:", "  4      no display"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

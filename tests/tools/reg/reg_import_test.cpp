@@ -103,6 +103,41 @@ TEST_F(RegImport, AStoreThatFailsPartWayKeepsNothingOfTheFile) {
   ExpectUnchanged();
 }
 
+// Key lines that go down, back up, differ in case from earlier ones, and
+// follow a deletion of part of the path: each lands where the file says.
+TEST_F(RegImport, KeysInAnyOrderAfterDeletionsAndInOtherCaseLandWhereTheFileSays) {
+  const std::string file = File("order.reg");
+  Write(file, Utf16File(kHeader +
+                        u"[HKLM\\Software\\Order\\A\\B\\C]\r\n\"v\"=dword:1\r\n"
+                        u"[HKLM\\Software\\Order\\A\\D]\r\n\"v\"=dword:2\r\n"
+                        u"[HKLM\\software\\ORDER\\a\\b\\E]\r\n\"v\"=dword:3\r\n"
+                        u"[-HKLM\\Software\\Order\\A\\B]\r\n"
+                        u"[HKLM\\Software\\Order\\A\\B\\F]\r\n\"v\"=dword:4\r\n"
+                        u"[HKLM\\Software\\Order]\r\n\"top\"=dword:5\r\n"));
+  ChildResult r = Reg({"import", file});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  HKEY order = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Order", KEY_READ);
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(order, u"top", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 5u);
+  EXPECT_EQ(SubKeyNames(order), std::vector<std::u16string>{u"A"});
+  RegCloseKey(order);
+  HKEY a = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Order\\A", KEY_READ);
+  EXPECT_EQ(SubKeyNames(a), (std::vector<std::u16string>{u"B", u"D"}));
+  RegCloseKey(a);
+  HKEY b = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Order\\A\\B", KEY_READ);
+  EXPECT_EQ(SubKeyNames(b), std::vector<std::u16string>{u"F"});
+  RegCloseKey(b);
+  HKEY f = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Order\\A\\B\\F", KEY_READ);
+  EXPECT_EQ(GetDword(f, u"v", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 4u);
+  RegCloseKey(f);
+  HKEY d = MustCreate(HKEY_LOCAL_MACHINE, u"Software\\Order\\A\\D", KEY_READ);
+  EXPECT_EQ(GetDword(d, u"v", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 2u);
+  RegCloseKey(d);
+}
+
 // The tool reads, parses and applies a file piece by piece; these values are
 // larger than a piece, and the fault of the second file lies pieces past
 // entries already applied.
