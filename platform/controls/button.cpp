@@ -91,11 +91,10 @@ void Paint(HWND hwnd, ButtonState* s) {
     case Kind::kPush: {
       FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
       RECT edge = r;
-      if ((StyleOf(hwnd) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-        FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
-        InflateRect(&edge, -1, -1);
-      }
       DrawEdge(dc, &edge, s->pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_SOFT);
+      // The default button's dark frame takes the place of the edge's outer
+      // ring, so its frame stays one line wherever the cells fall.
+      if ((StyleOf(hwnd) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
       if (s->focused) {
         SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));

@@ -14,6 +14,10 @@ constexpr int kMargin = 12;        // pixels
 constexpr int kButtonWidth = 60;   // pixels: ten character cells
 constexpr int kButtonHeight = 26;  // pixels: two text rows
 constexpr int kMaxTextWidth = 360;
+// A character display may show each 6-pixel character in a cell of up to
+// 6.5 pixels: a line of text then takes up to 13/12 of its drawn width, and
+// the box leaves it that room so no word is cut.
+int SqueezedWidth(int px) { return (px * 13 + 11) / 12; }
 
 struct Button {
   int id;
@@ -82,17 +86,37 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   std::u16string body = text != nullptr ? text : u"";
   // Measure the text as the static control will wrap it.
   HDC measure = CreateCompatibleDC(nullptr);
-  RECT tr{0, 0, kMaxTextWidth, 0};
-  DrawText(measure, body.c_str(), static_cast<int>(body.size()), &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  DeleteDC(measure);
   bool icon = IconOf(type) != nullptr;
   int textLeft = kMargin + (icon ? 32 + kMargin : 0);
+  // Lines no longer than the screen leaves room for, squeezed or not.
+  int screenRoom = (GetSystemMetrics(SM_CXSCREEN) - 2 * GetSystemMetrics(SM_CXDLGFRAME)) * 12 / 13 - textLeft - kMargin -
+                   GDI_CHAR_WIDTH;
+  int wrapWidth = std::clamp(screenRoom, 20 * GDI_CHAR_WIDTH, kMaxTextWidth);
+  RECT tr{0, 0, wrapWidth, 0};
+  DrawText(measure, body.c_str(), static_cast<int>(body.size()), &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  DeleteDC(measure);
   int textWidth = std::max<int>(tr.right, GDI_CHAR_WIDTH);
   int textHeight = std::max<int>(tr.bottom, GDI_CHAR_HEIGHT);
-  int contentBottom = kMargin + std::max(textHeight, icon ? 32 : 0);
+  // Text and buttons start on whole character rows and columns of the box,
+  // so a character display draws each button's frame once, on rows of its own.
+  const int textTop = GDI_CHAR_HEIGHT;
+  int contentBottom = textTop + std::max(textHeight, icon ? 32 : 0);
+  int buttonTop = (contentBottom + kMargin + GDI_CHAR_HEIGHT - 1) / GDI_CHAR_HEIGHT * GDI_CHAR_HEIGHT;
   int buttonsWidth = static_cast<int>(data.buttons.size()) * (kButtonWidth + kMargin) - kMargin;
-  int width = std::max(textLeft + textWidth + kMargin, buttonsWidth + 2 * kMargin);
-  int height = contentBottom + kMargin + kButtonHeight + kMargin;
+  int width = std::max(textLeft + SqueezedWidth(textWidth + GDI_CHAR_WIDTH) + kMargin, buttonsWidth + 2 * kMargin);
+  int height = buttonTop + kButtonHeight + GDI_CHAR_HEIGHT;
+  // A text too long for the screen: the box takes the screen's height and
+  // its text scrolls (Tab to it, then the arrow and page keys).
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYDLGFRAME);
+  bool scrolls = false;
+  if (height > screenHeight && screenHeight > 4 * GDI_CHAR_HEIGHT + kButtonHeight) {
+    int shown = (screenHeight - (height - textHeight)) / GDI_CHAR_HEIGHT * GDI_CHAR_HEIGHT;
+    shown = std::max(shown, GDI_CHAR_HEIGHT);
+    buttonTop -= textHeight - shown;
+    height -= textHeight - shown;
+    textHeight = shown;
+    scrolls = true;
+  }
 
   DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
@@ -103,7 +127,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     DialogItemTemplate i;
     i.style = WS_VISIBLE | SS_ICON;
     i.x = UnitsX(kMargin);
-    i.y = UnitsY(kMargin);
+    i.y = UnitsY(textTop);
     i.cx = UnitsX(32);
     i.cy = UnitsY(32);
     i.id = kIconId;
@@ -111,22 +135,22 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     t.items.push_back(i);
   }
   DialogItemTemplate label;
-  label.style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP;
+  label.style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP | (scrolls ? WS_VSCROLL | WS_TABSTOP : 0);
   label.x = UnitsX(textLeft);
-  label.y = UnitsY(kMargin);
+  label.y = UnitsY(textTop);
   label.cx = UnitsX(textWidth + GDI_CHAR_WIDTH);
   label.cy = UnitsY(textHeight);
   label.id = kTextId;
   label.className = WC_STATIC;
   label.text = body;
   t.items.push_back(label);
-  int x = (width - buttonsWidth) / 2;
+  int x = (width - buttonsWidth) / 2 / GDI_CHAR_WIDTH * GDI_CHAR_WIDTH;
   size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, data.buttons.size() - 1);
   for (size_t i = 0; i < data.buttons.size(); ++i) {
     DialogItemTemplate b;
     b.style = WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
     b.x = UnitsX(x);
-    b.y = UnitsY(contentBottom + kMargin);
+    b.y = UnitsY(buttonTop);
     b.cx = UnitsX(kButtonWidth);
     b.cy = UnitsY(kButtonHeight);
     b.id = static_cast<WORD>(data.buttons[i].id);

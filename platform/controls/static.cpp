@@ -1,4 +1,8 @@
-// Static control: left, centred or right-aligned text, and icons.
+// Static control: left, centred or right-aligned text, and icons. A text
+// with the vertical scroll style (a message too long for the screen) takes
+// the focus and scrolls by lines with the arrow and page keys.
+#include <algorithm>
+
 #include "platform/controls/commctrl.h"
 #include "platform/controls/control_util.h"
 
@@ -8,7 +12,32 @@ using namespace controls;
 
 struct StaticState {
   HICON icon = nullptr;
+  int firstLine = 0;  // of a scrolling text
 };
+
+bool Scrolls(HWND hwnd) { return (StyleOf(hwnd) & WS_VSCROLL) != 0; }
+
+// Lines of the text as drawn at the control's width, and how many show.
+void CountLines(HWND hwnd, int* lines, int* visible) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  CString text = InternalGetWindowText(hwnd);
+  HDC dc = GetDC(hwnd);
+  RECT calc{0, 0, r.right, 0};
+  DrawText(dc, text, text.GetLength(), &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  ReleaseDC(hwnd, dc);
+  *lines = calc.bottom / GDI_CHAR_HEIGHT;
+  *visible = std::max(1, static_cast<int>(r.bottom / GDI_CHAR_HEIGHT));
+}
+
+void ScrollTo(HWND hwnd, StaticState* s, int line) {
+  int lines, visible;
+  CountLines(hwnd, &lines, &visible);
+  line = std::clamp(line, 0, std::max(0, lines - visible));
+  if (line == s->firstLine) return;
+  s->firstLine = line;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
 
 void Paint(HWND hwnd, StaticState* s) {
   PAINTSTRUCT ps;
@@ -29,7 +58,11 @@ void Paint(HWND hwnd, StaticState* s) {
     UINT format = (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) | DT_END_ELLIPSIS;
     if (type != SS_LEFTNOWORDWRAP) format |= DT_WORDBREAK;
     if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
-    DrawText(dc, text, text.GetLength(), &r, format);
+    // Scrolled lines are drawn above the control, where nothing shows; the
+    // last line that shows ends in "…" while more follow.
+    RECT t = r;
+    t.top -= s->firstLine * GDI_CHAR_HEIGHT;
+    DrawText(dc, text, text.GetLength(), &t, format);
   }
   EndPaint(hwnd, &ps);
 }
@@ -40,7 +73,21 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (s == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_GETDLGCODE:
-      return DLGC_STATIC;
+      return Scrolls(hwnd) ? DLGC_WANTARROWS : DLGC_STATIC;
+    case WM_KEYDOWN: {
+      if (!Scrolls(hwnd)) break;
+      int lines, visible;
+      CountLines(hwnd, &lines, &visible);
+      switch (wParam) {
+        case VK_UP: ScrollTo(hwnd, s, s->firstLine - 1); return 0;
+        case VK_DOWN: ScrollTo(hwnd, s, s->firstLine + 1); return 0;
+        case VK_PRIOR: ScrollTo(hwnd, s, s->firstLine - visible); return 0;
+        case VK_NEXT: ScrollTo(hwnd, s, s->firstLine + visible); return 0;
+        case VK_HOME: ScrollTo(hwnd, s, 0); return 0;
+        case VK_END: ScrollTo(hwnd, s, lines); return 0;
+      }
+      break;
+    }
     case STM_SETICON: {
       HICON old = s->icon;
       s->icon = reinterpret_cast<HICON>(wParam);

@@ -21,14 +21,18 @@ class HeadlessDisplay : public Display {
   void WaitForInput(int timeoutMs) override;
   void Wake() override;
   void Close() override {}
+  void Bell() override;
 
   InputSink* input() const { return input_; }
+  // Bells rung so far; waits up to `timeoutMs` for there to be `count`.
+  int WaitForBells(int count, int timeoutMs);
 
  private:
   InputSink* input_ = nullptr;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool woken_ = false;
+  int bells_ = 0;
 };
 
 std::unique_ptr<Display> MakeHeadlessDisplay();

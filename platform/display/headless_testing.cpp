@@ -179,4 +179,10 @@ bool Close() {
   return Settle(GetWindowThreadProcessId(target, nullptr), target);
 }
 
+int Bells(int count, int timeoutMs) {
+  Start();
+  auto* headless = dynamic_cast<display::HeadlessDisplay*>(display::CurrentDisplay());
+  return headless != nullptr ? headless->WaitForBells(count, timeoutMs) : 0;
+}
+
 }  // namespace headless

@@ -62,4 +62,8 @@ bool Click(HWND hwnd);
 // The close command (close box) of the foreground window.
 bool Close();
 
+// The bells (refused keys and clicks) rung so far; waits up to `timeoutMs`
+// for there to be at least `count` (0 only reads).
+int Bells(int count = 0, int timeoutMs = 0);
+
 }  // namespace headless

@@ -29,6 +29,7 @@ LONG RegStore::BeginBatch() {
 LONG RegStore::EndBatch(bool commit) {
   if (!inBatch_) return ERROR_INVALID_PARAMETER;
   inBatch_ = false;
+  ForgetMarksFrom(0);
   // The store may have closed itself after damage: the transaction is gone then.
   if (db_ == nullptr || sqlite3_get_autocommit(db_) != 0) {
     lastBatchResult_ = commit ? ERROR_REGISTRY_IO_FAILED : ERROR_CANCELLED;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/winerror.h"
@@ -113,6 +114,12 @@ class RegStore {
   bool InBatch() const { return inBatch_; }
   // How the last batch ended (ERROR_SUCCESS when it was committed).
   LONG LastBatchResult() const { return lastBatchResult_; }
+  // Keys whose last-write time the running batch has set (made or marked in
+  // it). The batch becomes visible at one moment, so marking them again would
+  // only cost a page each time. An operation rolled back forgets the keys it
+  // added (ForgetMarksFrom the count it began with); a deletion forgets all.
+  size_t MarkCount() const { return markOrder_.size(); }
+  void ForgetMarksFrom(size_t count);
 
   // Test hook: after `writes` more write transactions (or savepoints), each
   // further one fails as if another process held the lock; negative: never.
@@ -180,6 +187,13 @@ class RegStore {
   uint64_t generation_ = 0;
   bool inBatch_ = false;
   LONG lastBatchResult_ = ERROR_SUCCESS;
+  std::vector<KeyId> markOrder_;
+  std::unordered_set<KeyId> marked_;
+  void Mark(KeyId key);
+  bool IsMarked(KeyId key) const { return marked_.count(key) != 0; }
+  // Create for one name inside a batch, in the caller's savepoint.
+  LONG CreateOneInBatch(KeyId parent, const std::u16string& name, std::u16string_view className, KeyId* id,
+                        bool* created);
   int writesBeforeFailure_ = -1;
 };
 

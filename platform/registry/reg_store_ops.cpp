@@ -78,11 +78,29 @@ LONG RegStore::LookupIn(KeyId parent, const std::vector<std::u16string>& names, 
 }
 
 LONG RegStore::Touch(KeyId key, int64_t now, bool* existed) {
+  if (inBatch_ && marked_.count(key) != 0) {
+    if (existed != nullptr) *existed = true;
+    return ERROR_SUCCESS;
+  }
   Statement s(*this, "UPDATE keys SET written = ?2 WHERE id = ?1");
   int rc = s.Bind(1, key).Bind(2, now).Step();
   if (rc != SQLITE_DONE) return Fail(rc);
-  if (existed != nullptr) *existed = sqlite3_changes(db_) != 0;
+  bool found = sqlite3_changes(db_) != 0;
+  if (existed != nullptr) *existed = found;
+  if (found) Mark(key);
   return ERROR_SUCCESS;
+}
+
+void RegStore::Mark(KeyId key) {
+  if (!inBatch_ || !marked_.insert(key).second) return;
+  markOrder_.push_back(key);
+}
+
+void RegStore::ForgetMarksFrom(size_t count) {
+  while (markOrder_.size() > count) {
+    marked_.erase(markOrder_.back());
+    markOrder_.pop_back();
+  }
 }
 
 LONG RegStore::Lookup(KeyId parent, const std::vector<std::u16string>& names, KeyId* id) {
@@ -102,8 +120,14 @@ LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, st
   for (const std::u16string& name : names)
     if (HasZero(name)) return ERROR_INVALID_PARAMETER;
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
-  Transaction t(*this, Transaction::kWrite);
+  // Below a key the batch has marked, a new key is one insert.
+  bool one = inBatch_ && names.size() == 1 && IsMarked(parent);
+  Transaction t(*this, one ? Transaction::kOneWrite : Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
+  if (inBatch_ && names.size() == 1) {
+    LONG rc = CreateOneInBatch(parent, names[0], className, id, created);
+    return rc == ERROR_SUCCESS ? t.Commit() : rc;
+  }
   size_t found = 0;
   LONG rc = LookupIn(parent, names, id, &found);
   if (rc != ERROR_SUCCESS) return rc;
@@ -118,10 +142,45 @@ LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, st
     int step = s.Step();
     if (step != SQLITE_DONE) return Fail(step);
     *id = sqlite3_last_insert_rowid(db_);
+    Mark(*id);
   }
   rc = t.Commit();
   *created = rc == ERROR_SUCCESS;
   return rc;
+}
+
+// A batch creates key after key below keys it has marked already (a file's
+// keys in order): trying the insert first makes a new key one statement.
+LONG RegStore::CreateOneInBatch(KeyId parent, const std::u16string& name, std::u16string_view className, KeyId* id,
+                                bool* created) {
+  int64_t now = Now();
+  {
+    Statement s(*this,
+                "INSERT INTO keys(parent, name, fold, class, written) VALUES(?1, ?2, ?3, ?4, ?5)"
+                " ON CONFLICT(parent, fold) DO NOTHING");
+    s.Bind(1, parent).BindTextInPlace(2, name).BindFold(3, name).BindTextInPlace(4, className).Bind(5, now);
+    int step = s.Step();
+    if (step != SQLITE_DONE) return Fail(step);
+  }
+  if (sqlite3_changes(db_) == 0) {
+    // It exists: its parent does too.
+    Statement s(*this, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
+    int step = s.Bind(1, parent).BindFold(2, name).Step();
+    if (step != SQLITE_ROW) return step == SQLITE_DONE ? ERROR_KEY_DELETED : Fail(step);
+    *id = s.Int(0);
+    return ERROR_SUCCESS;
+  }
+  KeyId made = sqlite3_last_insert_rowid(db_);
+  // Marking the parent also tells whether it still exists; if not, the
+  // caller's savepoint takes the new key back.
+  bool existed = false;
+  LONG rc = Touch(parent, now, &existed);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (!existed) return ERROR_KEY_DELETED;
+  Mark(made);
+  *id = made;
+  *created = true;
+  return ERROR_SUCCESS;
 }
 
 // One statement, so one transaction of its own: no row when the key is gone,
@@ -143,7 +202,8 @@ LONG RegStore::GetValue(KeyId key, std::u16string_view name, StoredValue* value)
 LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size) {
   if (HasZero(name)) return ERROR_INVALID_PARAMETER;
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
-  Transaction t(*this, Transaction::kWrite);
+  // In a key the batch has marked, the value is written with one statement.
+  Transaction t(*this, inBatch_ && IsMarked(key) ? Transaction::kOneWrite : Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
   // Marking the key written first also tells whether it still exists.
   bool existed = false;
@@ -231,6 +291,9 @@ LONG RegStore::DeleteTree(KeyId key) {
     int step = s.Bind(1, key).Step();
     if (step != SQLITE_DONE) return Fail(step);
   }
+  // The marks may name keys that are gone now; their ids are not reused, but
+  // a later write must still find out that they are gone.
+  ForgetMarksFrom(0);
   return Touch(parent, Now());
 }
 

@@ -74,24 +74,33 @@ class Statement {
 // BEGIN (IMMEDIATE for writers, so a writer never has to upgrade a read lock
 // and fail); rolled back unless committed. Inside a batch (RegStore::BeginBatch)
 // it is a savepoint of the batch's transaction instead: a failed operation
-// undoes only itself, and nothing is durable before the batch commits. All of
-// it runs as statements prepared once per connection.
+// undoes only itself, and nothing is durable before the batch commits. An
+// operation that changes the store with one statement (kOneWrite) needs no
+// savepoint in a batch: a statement that fails undoes itself. All of it runs
+// as statements prepared once per connection.
 class Transaction {
  public:
-  enum Kind { kRead, kWrite };
-  Transaction(RegStore& store, Kind kind) : store_(store), nested_(store.InBatch()) {
-    if (kind == kWrite && store.WriteRefusedForTest()) {
+  enum Kind { kRead, kWrite, kOneWrite };
+  Transaction(RegStore& store, Kind kind)
+      : store_(store), nested_(store.InBatch()), marks_(store.MarkCount()) {
+    if (kind != kRead && store.WriteRefusedForTest()) {
       rc_ = store.RefuseForTest();
+    } else if (nested_ && kind == kOneWrite) {
+      rc_ = 0;
+      plain_ = true;
     } else {
-      rc_ = store.Run(nested_ ? "SAVEPOINT op" : kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+      rc_ = store.Run(nested_ ? "SAVEPOINT op" : kind == kRead ? "BEGIN" : "BEGIN IMMEDIATE");
     }
     open_ = rc_ == 0;
   }
   ~Transaction() {
     if (!open_) return;
-    if (nested_) {
+    if (plain_) {
+      store_.ForgetMarksFrom(marks_);
+    } else if (nested_) {
       store_.RunQuietly("ROLLBACK TO op");
       store_.RunQuietly("RELEASE op");
+      store_.ForgetMarksFrom(marks_);
     } else {
       store_.RunQuietly("ROLLBACK");
     }
@@ -101,7 +110,7 @@ class Transaction {
 
   LONG status() const { return rc_; }
   LONG Commit() {
-    LONG rc = store_.Run(nested_ ? "RELEASE op" : "COMMIT");
+    LONG rc = plain_ ? 0 : store_.Run(nested_ ? "RELEASE op" : "COMMIT");
     if (rc == 0) open_ = false;
     return rc;
   }
@@ -109,6 +118,8 @@ class Transaction {
  private:
   RegStore& store_;
   bool nested_;
+  bool plain_ = false;
+  size_t marks_;
   LONG rc_;
   bool open_;
 };

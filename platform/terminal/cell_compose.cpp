@@ -1,6 +1,7 @@
 #include "platform/terminal/cell_compose.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct CellInfo {
   // through the cell, not one that only reaches into its top or bottom (the
   // edge of a window beneath, above a caption drawn over it).
   bool verticalThrough = false;
+  // Pixel rows of the cell (bit k for its k-th row) where horizontal lines
+  // are, and where they cross its left and right borders; the last row of a
+  // vertical line in it. They tell two horizontal lines in one cell apart.
+  uint16_t hRows = 0, hLeftRows = 0, hRightRows = 0;
+  int verticalEnd = -1;
   bool blocksText = false;  // shows a line character with a vertical part
   bool text = false;        // a character is drawn at this cell's place
 };
@@ -128,6 +134,13 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
             cell.vAtTop |= pv && py == py0;
             cell.vAtBottom |= pv && py == py1 - 1;
             cell.verticalThrough |= pv && py == (py0 + py1) / 2;
+            const uint16_t bit = static_cast<uint16_t>(1u << std::min(py - py0, 15));
+            if (ph) {
+              cell.hRows |= bit;
+              if (px == px0) cell.hLeftRows |= bit;
+              if (px == px1 - 1) cell.hRightRows |= bit;
+            }
+            if (pv) cell.verticalEnd = std::max(cell.verticalEnd, py - py0);
           }
           if (p.ch != 0) anchors.push_back({px, py, p.ch, p.textColor, 0});
         }
@@ -171,6 +184,24 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
                                 (info(c + 1, r).text && cell.horizontal));
         bool up = r > r0 && info(c, r - 1).vAtBottom && (cell.vAtTop || cell.horizontal);
         bool down = r < r1 && info(c, r + 1).vAtTop && (cell.vAtBottom || cell.horizontal);
+        if (up && !down) {
+          // Two horizontal lines in one cell row (a field's bottom edge on
+          // the bottom line of the group around it): the vertical ends on
+          // the first of them at or below its end, and joins only that one,
+          // so both frames keep their corners.
+          const uint16_t fromLeft = c > c0 ? info(c - 1, r).hRightRows : 0;
+          const uint16_t fromRight = c < c1 ? info(c + 1, r).hLeftRows : 0;
+          const uint16_t rows = cell.hRows | fromLeft | fromRight;
+          if (std::popcount(rows) >= 2) {
+            uint16_t own = 0;
+            for (int k = std::max(cell.verticalEnd, 0); k < 16 && own == 0; ++k)
+              if (rows & (1u << k)) own = static_cast<uint16_t>(1u << k);
+            if (own != 0) {
+              left = (fromLeft & own) != 0;
+              right = (fromRight & own) != 0;
+            }
+          }
+        }
         if (!left && !right && !up && !down) {
           // A line that stays inside one cell.
           left = right = cell.horizontal;
@@ -220,13 +251,14 @@ void ComposePicture(const Picture& picture, int x, int y, const CellMapping& map
       while (k < end && stands(k, from + static_cast<int>(k - i))) ++k;
       return k - i;
     };
-    // A run cut short may begin one cell earlier, in the cell where its first
-    // character's box begins, when that cell is free: a label drawn a few
-    // pixels into a cell then keeps that cell.
+    // A run begins in the cell where its first character's box begins when
+    // that cell is free: a label drawn a few pixels into a cell keeps that
+    // cell, so controls with one left edge line up (a check box's mark at
+    // its own left edge, whether its label is long or short).
     int first = mapping.ColumnOf(x + anchors[i].x);
-    if (first == start - 1 && first >= c0 && row >= r0 && row <= r1 && placeable(start) < end - i &&
+    if (first == start - 1 && first >= c0 && row >= r0 && row <= r1 &&
         (row != previousRow || first > previousEndColumn + 1) && !info(first, row).text &&
-        !info(first, row).horizontal && !info(first, row).vertical && placeable(first) > placeable(start))
+        !info(first, row).horizontal && !info(first, row).vertical && placeable(first) >= placeable(start))
       start = first;
     int placedEnd = start - 1;
     bool cut = false;

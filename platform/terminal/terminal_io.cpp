@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <unordered_map>
 
+#include "platform/terminal/narrow_cells.h"
 #include "platform/terminal/term_colors.h"
 #include "platform/terminal/terminal_restore.h"
 
@@ -83,22 +85,76 @@ bool LocaleIsUtf8() {
   return codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
 }
 
+// The terminal's line-drawing character (terminfo acsc) for a box-drawing
+// one, 0 for none. Where the terminal has no line-drawing set the library
+// falls back to ASCII + - |.
+char LineDrawingLetter(char32_t ch) {
+  switch (ch) {
+    case U'─': return 'q';
+    case U'│': return 'x';
+    case U'┌': return 'l';
+    case U'┐': return 'k';
+    case U'└': return 'm';
+    case U'┘': return 'j';
+    case U'├': return 't';
+    case U'┤': return 'u';
+    case U'┬': return 'w';
+    case U'┴': return 'v';
+    case U'┼': return 'n';
+  }
+  return 0;
+}
+
+// What a non-UTF-8 locale shows for characters it may lack.
+wchar_t NarrowReplacement(char32_t ch) {
+  switch (ch) {
+    case U'\u2026': return L'>';  // a cut text
+    case U'\u2610': return L' ';  // check boxes: the brackets around come from NarrowCheckBoxes
+    case U'\u2612': return L'X';
+    case U'\u229F': return L'-';
+    case U'\u25C9': return L'*';
+    case U'\u25CB': return L' ';
+    case U'\u29D7': return L'*';  // the busy mark's hourglass
+  }
+  return L'?';
+}
+
+// Whether the locale's character set holds `ch`, as one column.
+bool LocaleCanShow(char32_t ch) {
+  char buffer[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return wcrtomb(buffer, static_cast<wchar_t>(ch), &state) != static_cast<size_t>(-1) &&
+         wcwidth(static_cast<wchar_t>(ch)) == 1;
+}
+
 // What to send for a cell's character: one column wide, printable, and
-// representable in the terminal's encoding.
-wchar_t PrintableChar(char32_t ch, bool utf8) {
+// representable in the terminal's encoding. Box drawing outside UTF-8 goes
+// through the line-drawing set (`*altCharset`).
+wchar_t PrintableChar(char32_t ch, bool utf8, bool* altCharset) {
+  *altCharset = false;
   if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) return L' ';
   if (ch < 0x80) return static_cast<wchar_t>(ch);
   if (!utf8) {
-    if (ch >= 0x2500 && ch <= 0x257F) {
-      // Box drawing: horizontal, vertical, else a corner or junction.
-      if (ch == 0x2500 || ch == 0x2550) return L'-';
-      if (ch == 0x2502 || ch == 0x2551) return L'|';
-      return L'+';
+    if (char letter = LineDrawingLetter(ch)) {
+      *altCharset = true;
+      return static_cast<wchar_t>(letter);
     }
-    return L'?';
+    if (ch >= 0x2500 && ch <= 0x257F) return L'+';
+    return LocaleCanShow(ch) ? static_cast<wchar_t>(ch) : NarrowReplacement(ch);
   }
   if (wcwidth(static_cast<wchar_t>(ch)) != 1) return L'?';
   return static_cast<wchar_t>(ch);
+}
+
+// Colours off by the user's wish: NO_COLOR set to anything but empty.
+bool NoColorWanted() {
+  const char* value = getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+// Perceived lightness, 0 to 255.
+int Lightness(uint32_t rgb) {
+  return (((rgb >> 16) & 0xFF) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10;
 }
 
 }  // namespace
@@ -145,8 +201,9 @@ bool TerminalIo::Start(std::string* error) {
   state_ = std::make_unique<State>();
   tcgetattr(STDIN_FILENO, &state_->shellModes);
 
+  // The user's locale decides the character set: UTF-8 drawing where it is
+  // UTF-8, the terminal's line-drawing set and ASCII anywhere else.
   setlocale(LC_CTYPE, "");
-  if (!LocaleIsUtf8()) setlocale(LC_CTYPE, "C.UTF-8");
   utf8_ = LocaleIsUtf8();
 
   if (pipe2(state_->wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -176,11 +233,12 @@ bool TerminalIo::Start(std::string* error) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  if (has_colors()) {
+  if (has_colors() && !NoColorWanted()) {
     start_color();
     use_default_colors();
     colorCount_ = COLORS;
   }
+  attributes_ = termattrs();
   std::string restore;
   if (!TerminfoString("kmous").empty()) {
     mouse_ = true;
@@ -258,8 +316,33 @@ int TerminalIo::PairFor(uint32_t fg, uint32_t bg, bool* merged) {
   return pair;
 }
 
+static_assert(sizeof(attr_t) == sizeof(uint32_t));
+
+uint32_t TerminalIo::MonochromeAttributes(const Cell& cell, bool text) const {
+  // Without colours, what the colours told is shown with the attributes the
+  // terminal has: a dark background (the highlight of the focus and of a
+  // selection, an active caption, a progress bar's fill) in reverse video,
+  // grey text (disabled controls) dimmed.
+  attr_t attrs = A_NORMAL;
+  if (cell.bg != kDefaultColor && Lightness(cell.bg) < 96) attrs |= A_REVERSE;
+  if (text && cell.fg != kDefaultColor && cell.bg != kDefaultColor && Lightness(cell.fg) >= 96 &&
+      Lightness(cell.fg) < 160 && Lightness(cell.bg) >= 160)
+    attrs |= A_DIM;
+  return attrs;
+}
+
+uint32_t TerminalIo::Offered(uint32_t wanted) const {
+  attr_t out = wanted & attributes_;
+  // Reverse video is the one that must show (the focus): standout, then
+  // bold, where the terminal has no reverse.
+  if ((wanted & A_REVERSE) && !(attributes_ & A_REVERSE))
+    out |= (attributes_ & A_STANDOUT) ? A_STANDOUT : (attributes_ & A_BOLD) ? A_BOLD : (attributes_ & A_UNDERLINE);
+  return out;
+}
+
 void TerminalIo::WriteCell(int column, int row, const Cell& cell) {
-  wchar_t text[2] = {PrintableChar(cell.ch, utf8_), 0};
+  bool altCharset = false;
+  wchar_t text[2] = {PrintableChar(cell.ch, utf8_, &altCharset), 0};
   attr_t attrs = A_NORMAL;
   if (cell.attrs & kAttrBold) attrs |= A_BOLD;
   if (cell.attrs & kAttrDim) attrs |= A_DIM;
@@ -268,6 +351,9 @@ void TerminalIo::WriteCell(int column, int row, const Cell& cell) {
   bool merged = false;
   int pair = PairFor(cell.fg, cell.bg, &merged);
   if (merged && text[0] != L' ') attrs |= A_DIM;
+  if (colorCount_ < 8) attrs |= MonochromeAttributes(cell, text[0] != L' ' && !IsLineCharacter(cell.ch));
+  attrs = Offered(attrs);
+  if (altCharset) attrs |= A_ALTCHARSET;
   cchar_t cc;
   setcchar(&cc, text, attrs, 0, &pair);
   mvwadd_wch(stdscr, row, column, &cc);
@@ -284,7 +370,14 @@ void TerminalIo::Present(const CellScreen& screen, int cursorColumn, int cursorR
     frontValid_ = true;
   }
   lastWrittenCells_ = 0;
-  for (const CellSpan& span : DiffScreens(front_, screen)) {
+  const std::vector<CellSpan> spans = DiffScreens(front_, screen);
+  // The cursor hides while a frame is drawn, so it is never seen jumping
+  // across the screen, and shows again at the focus.
+  if (!spans.empty() && state_->cursorVisible == 1) {
+    curs_set(0);
+    state_->cursorVisible = 0;
+  }
+  for (const CellSpan& span : spans) {
     if (span.row >= rows_) continue;
     for (int c = span.column; c < span.column + span.count && c < columns_; ++c) {
       WriteCell(c, span.row, screen.at(c, span.row));

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ class TerminalIo {
   int columns() const { return columns_; }
   int rows() const { return rows_; }
   int colorCount() const { return colorCount_; }
+  bool utf8() const { return utf8_; }
 
   // Writes what changed since the last Present(); puts the cursor at
   // (column, row), or hides it when column is negative. A screen of another
@@ -69,6 +71,10 @@ class TerminalIo {
   bool Start(std::string* error);
   void ApplySize();
   void WriteCell(int column, int row, const Cell& cell);
+  // Attributes (curses attr_t bits) standing in for colours.
+  uint32_t MonochromeAttributes(const Cell& cell, bool text) const;
+  // `wanted` limited to what the terminal has, reverse video replaced.
+  uint32_t Offered(uint32_t wanted) const;
   int PaletteIndex(uint32_t rgb);
   int PairFor(uint32_t fg, uint32_t bg, bool* merged);
 
@@ -76,7 +82,8 @@ class TerminalIo {
   std::unique_ptr<State> state_;
   int columns_ = 0;
   int rows_ = 0;
-  int colorCount_ = 0;
+  int colorCount_ = 0;        // 0 without colours (none, or NO_COLOR)
+  uint32_t attributes_ = 0;  // the video attributes the terminal has
   int lastWrittenCells_ = 0;
   bool utf8_ = false;
   bool mouse_ = false;

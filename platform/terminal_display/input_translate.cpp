@@ -50,8 +50,17 @@ void Press(UINT vk, unsigned modifiers, std::vector<DisplayInput>& out) {
 
 }  // namespace
 
+bool RefusedWhileTooSmall(const TermEvent& event, const ComposedScreen& layout) {
+  if (layout.fits || event.key == TermKey::None || event.key == TermKey::Escape || event.key == TermKey::Interrupt)
+    return false;
+  return event.key != TermKey::Mouse || event.action == TermMouseAction::Press;
+}
+
 std::vector<DisplayInput> TranslateTermEvent(const TermEvent& event, const ComposedScreen& layout) {
   std::vector<DisplayInput> out;
+  // Behind the notice that the terminal is too small nobody sees the
+  // windows: only Escape reaches them.
+  if (!layout.fits && event.key != TermKey::Escape) return out;
   switch (event.key) {
     case TermKey::None:
     case TermKey::Interrupt:
@@ -78,7 +87,8 @@ std::vector<DisplayInput> TranslateTermEvent(const TermEvent& event, const Compo
       DisplayInput in;
       in.kind = DisplayInput::kMouse;
       in.down = press;
-      in.point = POINT{layout.mapping.PixelXAt(event.column), layout.mapping.PixelYAt(event.row)};
+      const CellMapping& grid = layout.MappingAt(event.column, event.row);
+      in.point = POINT{grid.PixelXAt(event.column), grid.PixelYAt(event.row)};
       out.push_back(in);
       break;
     }

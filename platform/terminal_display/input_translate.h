@@ -24,8 +24,13 @@ struct DisplayInput {
 
 // What `event` means on the screen laid out as `layout`. Keys the dialogs do
 // not use (Ctrl and Alt combinations with characters, the wheel, buttons
-// other than the left one, clicks while nothing fits) mean nothing.
+// other than the left one) mean nothing; while the windows do not fit, only
+// Escape means something.
 std::vector<DisplayInput> TranslateTermEvent(const TermEvent& event, const ComposedScreen& layout);
+
+// Whether `event` is a key or click that the notice of a too small terminal
+// refuses (with the bell): everything but Escape.
+bool RefusedWhileTooSmall(const TermEvent& event, const ComposedScreen& layout);
 
 // Feeds the inputs to the window system, in order.
 void DeliverInput(const std::vector<DisplayInput>& inputs, display::InputSink& sink);

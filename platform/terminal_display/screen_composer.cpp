@@ -11,42 +11,34 @@ namespace {
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// The screen rectangle `area` as the frame shows it: each pixel from the
-// top-most window there, else the desktop's plain colour. The caller holds
-// every window surface's lock.
-class FramePicture : public Picture {
- public:
-  FramePicture(const display::Frame& frame, const RECT& area)
-      : frame_(frame), area_(area),
-        desktop_(Plain(GetSysColor(COLOR_BACKGROUND))), unpainted_(Plain(GetSysColor(COLOR_BTNFACE))) {}
-
-  int width() const override { return area_.right - area_.left; }
-  int height() const override { return area_.bottom - area_.top; }
-  PicturePixel Pixel(int x, int y) const override {
-    const int sx = area_.left + x, sy = area_.top + y;
-    for (auto w = frame_.windows.rbegin(); w != frame_.windows.rend(); ++w) {
-      const RECT& r = w->rect;
-      if (sx < r.left || sx >= r.right || sy < r.top || sy >= r.bottom) continue;
-      if (w->surface == nullptr) return unpainted_;
-      if (w->surface->Contains(sx - r.left, sy - r.top))
-        return SurfacePicture::Read(*w->surface, sx - r.left, sy - r.top);
-    }
-    return desktop_;
-  }
-
- private:
-  static PicturePixel Plain(COLORREF color) {
-    PicturePixel p;
-    p.color = SurfacePicture::ToRgb(color);
-    return p;
-  }
-
-  const display::Frame& frame_;
-  RECT area_;
-  PicturePixel desktop_, unpainted_;
-};
+// A window shown but never painted: the plain face it starts with.
+gdi::SurfacePtr PictureOf(const RECT& rect, const gdi::SurfacePtr& surface) {
+  if (surface != nullptr) return surface;
+  return std::make_shared<gdi::Surface>(rect.right - rect.left, rect.bottom - rect.top, GetSysColor(COLOR_BTNFACE));
+}
 
 }  // namespace
+
+const CellMapping& ComposedScreen::MappingAt(int column, int row) const {
+  for (auto w = windows.rbegin(); w != windows.rend(); ++w)
+    if (column >= w->column0 && column <= w->column1 && row >= w->row0 && row <= w->row1) return w->mapping;
+  return mapping;
+}
+
+const CellMapping& ComposedScreen::MappingOf(HWND hwnd) const {
+  for (const WindowCells& w : windows)
+    if (w.hwnd == hwnd) return w.mapping;
+  return mapping;
+}
+
+CellMapping WindowMapping(const CellMapping& screen, const RECT& window) {
+  CellMapping m = screen;
+  m.column = screen.column + screen.scale.Column(window.left - screen.originX + screen.scale.PixelX(1) / 2);
+  m.row = screen.row + screen.scale.Row(window.top - screen.originY + kCellPixelHeight / 2);
+  m.originX = window.left;
+  m.originY = window.top;
+  return m;
+}
 
 ComposedScreen ComposeScreen(const display::Frame& frame, CellScreen& cells) {
   cells.Clear();
@@ -75,20 +67,25 @@ ComposedScreen ComposeScreen(const display::Frame& frame, CellScreen& cells) {
   m.originY = bounds.top;
   m.column = (cells.columns() - m.scale.ColumnsFor(width)) / 2;
   m.row = (cells.rows() - m.scale.RowsFor(height)) / 2;
-  // Parts of the bounding box no window covers show the desktop, as blanks.
-  CellScreen composed(cells.columns(), cells.rows());
-  {
-    std::vector<std::unique_lock<std::recursive_mutex>> locks;
-    for (const display::FrameWindow& w : frame.windows)
-      if (w.surface != nullptr) locks.emplace_back(w.surface->mutex);
-    ComposePicture(FramePicture(frame, bounds), bounds.left, bounds.top, m, composed);
-  }
+  // Each window is composed from its own picture alone, bottom-most first:
+  // it covers every cell of its rectangle, frame and caption row included,
+  // and its lines never join those of a window beneath. Parts of the
+  // bounding box no window covers show the desktop, as blanks.
   for (const display::FrameWindow& fw : frame.windows) {
-    const RECT& w = fw.rect;
-    int c0 = m.ColumnOf(w.left), c1 = m.ColumnOf(w.right - 1);
-    int r0 = m.RowOf(w.top), r1 = m.RowOf(w.bottom - 1);
-    for (int r = std::max(r0, 0); r <= std::min(r1, cells.rows() - 1); ++r)
-      for (int c = std::max(c0, 0); c <= std::min(c1, cells.columns() - 1); ++c) cells.at(c, r) = composed.at(c, r);
+    if (Empty(fw.rect)) continue;
+    gdi::SurfacePtr surface = PictureOf(fw.rect, fw.surface);
+    std::lock_guard<std::recursive_mutex> lock(surface->mutex);
+    int w = std::min<int>(surface->width(), fw.rect.right - fw.rect.left);
+    int h = std::min<int>(surface->height(), fw.rect.bottom - fw.rect.top);
+    WindowCells placed;
+    placed.hwnd = fw.hwnd;
+    placed.mapping = WindowMapping(m, fw.rect);
+    placed.column0 = placed.mapping.ColumnOf(fw.rect.left);
+    placed.row0 = placed.mapping.RowOf(fw.rect.top);
+    placed.column1 = placed.mapping.ColumnOf(fw.rect.left + w - 1);
+    placed.row1 = placed.mapping.RowOf(fw.rect.top + h - 1);
+    ComposePicture(SurfacePicture(*surface, 0, 0, w, h), fw.rect.left, fw.rect.top, placed.mapping, cells);
+    result.windows.push_back(placed);
   }
   return result;
 }
@@ -98,11 +95,7 @@ CellScreen ComposeWindowAlone(const display_link::TopLevelView& window) {
   m.originX = window.rect.left;
   m.originY = window.rect.top;
   CellScreen cells;
-  // A window never painted shows the plain face it would start with.
-  gdi::SurfacePtr surface = window.surface;
-  if (surface == nullptr)
-    surface = std::make_shared<gdi::Surface>(window.rect.right - window.rect.left, window.rect.bottom - window.rect.top,
-                                             GetSysColor(COLOR_BTNFACE));
+  gdi::SurfacePtr surface = PictureOf(window.rect, window.surface);
   std::lock_guard<std::recursive_mutex> lock(surface->mutex);
   const gdi::Surface& s = *surface;
   cells.Resize(m.scale.ColumnsFor(s.width()), m.scale.RowsFor(s.height()));

@@ -44,6 +44,7 @@ class TerminalDisplay : public Display {
   int cursorColumn_ = -1;
   int cursorRow_ = -1;
   bool inputClosed_ = false;
+  bool narrow_ = false;  // the locale is not UTF-8
 };
 
 std::unique_ptr<Display> MakeTerminalDisplay();
@@ -52,7 +53,12 @@ std::unique_ptr<Display> MakeTerminalDisplay();
 
 // The busy mark shown while the wait cursor is set: the bottom-right corner.
 void DrawBusyMark(CellScreen& cells);
-// Where the terminal cursor goes: the caret cell of the focused edit control
-// among `frame`'s windows, or (-1, -1) when no edit control has the focus.
-void FindCaretCell(const display::Frame& frame, const ComposedScreen& layout, const CellScreen& cells,
+// Shows the active window's default push button in bold, so that it stands
+// out also where the terminal has no colours.
+void MarkDefaultButton(const display::Frame& frame, const ComposedScreen& layout, CellScreen& cells);
+// Where the terminal cursor goes, so that screen readers and braille displays
+// follow the focus: the caret of the focused edit control, the mark of a
+// focused check box, the label of a focused push button; (-1, -1) where
+// nothing takes input.
+void FindFocusCell(const display::Frame& frame, const ComposedScreen& layout, const CellScreen& cells,
                    int* column, int* row);

@@ -3,6 +3,8 @@
 // check box or a left-aligned label may be shorter than its text. Such a
 // control grows to the right over free space: up to the inner edge of the
 // group box around it, the next control on its rows, or the dialog's edge.
+// A label of several rows (a message box's text) keeps the width its text
+// was wrapped for.
 // What still does not fit ends in an ellipsis when drawn.
 #include <algorithm>
 #include <vector>
@@ -62,6 +64,8 @@ void wm::FitLabelsToRoom(HWND dialog) {
     int leading = LeadingCells(c);
     if (leading < 0) continue;
     RECT r = RectIn(dialog, c);
+    // A label of several rows wraps its text within its own width.
+    if (r.bottom - r.top >= 2 * GDI_CHAR_HEIGHT) continue;
     int needed = (leading + GetWindowTextLength(c)) * GDI_CHAR_WIDTH;
     if (r.right - r.left >= needed) continue;
     LONG room = client.right;

@@ -47,10 +47,17 @@ DWORD RouteClose() {
 DWORD RouteMouse(POINT screen, bool down) {
   HWND hit = WindowFromPoint(screen);
   WndPtr w = Get(hit, false);
-  if (w == nullptr) return 0;
+  // A press beside every window, or on one that a modal dialog has
+  // disabled, is refused with the bell; the modal dialog stays as it is.
+  if (w == nullptr) {
+    if (down) RingBell();
+    return 0;
+  }
   WndPtr top = TopOf(w);
-  // A window disabled by a modal dialog takes no clicks.
-  if (!IsWindowEnabled(top->handle)) return 0;
+  if (!IsWindowEnabled(top->handle)) {
+    if (down) RingBell();
+    return 0;
+  }
   if (hit == top->handle) {
     POINT local = screen;
     ScreenToClient(hit, &local);

@@ -78,3 +78,25 @@ TEST_F(PasswordWarningTest, OkWithBothFieldsEmptyStoresBothEmptyPasswordsWithout
 }
 
 }  // namespace
+
+TEST_F(PasswordWarningTest, AClickBesideTheWarningOnlyRingsTheBell) {
+  RunProgram([&] {
+    ASSERT_NE(Dialog(), nullptr);
+    for (int i = 0; i < 8; ++i) headless::Key(VK_BACK);
+    headless::Key(VK_TAB);
+    HWND box = MessageBoxOver(kDialogTitle, 5000);
+    ASSERT_NE(box, nullptr);
+    int bells = headless::Bells();
+    // On the dialog's Cancel button, beneath the modal box.
+    headless::Click(Control(IDCANCEL));
+    EXPECT_GE(headless::Bells(bells + 1, 5000), bells + 1) << "no bell for the refused click";
+    EXPECT_TRUE(IsWindowVisible(box));
+    EXPECT_TRUE(IsWindowVisible(Dialog()));
+    // A click on the box's own button still acts.
+    headless::Click(headless::FindControl(box, IDOK));
+    EXPECT_TRUE(headless::WaitForWindowGone(box));
+    EXPECT_TRUE(IsWindowVisible(Dialog()));
+    headless::Key(VK_ESCAPE);
+  });
+  EXPECT_FALSE(SettingsKeyExists());
+}

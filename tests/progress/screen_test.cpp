@@ -34,7 +34,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     theApp.m_nThreadID = GetCurrentThreadId();
-    display_link::SetScreenSize(TerminalScreenPixels(kColumns, kRows));
+    display_link::SetScreenSize(TerminalScreenPixels(columns_, kRows));
     // The configuration dialog behind, as the program shows it.
     config_ = CreateDialogParam(nullptr, MAKEINTRESOURCE(kConfigurationDialog), nullptr, &PlainDialog, 0);
     ASSERT_NE(config_, nullptr);
@@ -47,9 +47,17 @@ class ScreenTest : public ::testing::Test {
     progress_test::ForgetPlatformFindings();
   }
   HWND config_ = nullptr;
+  int columns_ = kColumns;
 };
 
-TEST_F(ScreenTest, TheSaveProgressWindowOverTheConfigurationDialog) {
+// The same on the common 80-column terminal, where cells are squeezed.
+class NarrowScreenTest : public ScreenTest {
+ protected:
+  NarrowScreenTest() { columns_ = 80; }
+};
+
+// The save's progress window, half way, over the dialog: the terminal's picture.
+CellScreen SaveHalfWay(int columns) {
   CProgressJob job(false, 0u, IDS_SAVING_SETTINGS, 0, 1900, 0u, 0, 0);
   job.SetStep(1);
   job.Start();
@@ -57,9 +65,19 @@ TEST_F(ScreenTest, TheSaveProgressWindowOverTheConfigurationDialog) {
   MakeJobsDue();
   // Created at one tick; painted before the next (timers come after painting).
   WaitTicks(3);
-  ASSERT_NE(ShownWindow(), nullptr);
+  EXPECT_NE(ShownWindow(), nullptr);
   Pump();
-  ExpectSnapshot(kSnapshots, "save_over_configuration_86x24", RenderScreenOnTerminal(kColumns, kRows));
+  return RenderScreenOnTerminal(columns, kRows);
+}
+
+TEST_F(ScreenTest, TheSaveProgressWindowOverTheConfigurationDialog) {
+  ExpectSnapshot(kSnapshots, "save_over_configuration_86x24", SaveHalfWay(kColumns));
+}
+
+TEST_F(NarrowScreenTest, TheSaveProgressWindowShowsItsWholeTitleOnEightyColumns) {
+  CellScreen cells = SaveHalfWay(columns_);
+  EXPECT_NE(cells.Text().find("Please wait..."), std::string::npos) << cells.Text();
+  ExpectSnapshot(kSnapshots, "save_over_configuration_80x24", cells);
 }
 
 // Columns of the rows below the "Progress:" label that show a running bar

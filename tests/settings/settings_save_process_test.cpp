@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
 #include <memory>
 
 #include "progress/progress_job.h"
@@ -16,6 +19,37 @@ namespace {
 
 std::string Helper() { return BinaryDir() + "/settings_save_helper"; }
 
+// The nine values as one reader sees them at one moment: a read transaction
+// of its own on the store's file, as another program reading all of the
+// server's settings would take. Empty before the first save made the file.
+StoredSettingsMap ReadAtOnce() {
+  StoredSettingsMap seen = StoredSettings();  // every name, none present
+  for (auto& entry : seen) entry.second.reset();
+  std::string path = std::string(std::getenv("DEVICE_STATE_DIR")) + "/registry.db";
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return seen;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db,
+                     "SELECT vals.name, vals.data FROM vals JOIN keys ON vals.key = keys.id"
+                     " WHERE keys.name = 'kalVNCSrv'",
+                     -1, &s, nullptr);
+  while (s != nullptr && sqlite3_step(s) == SQLITE_ROW) {
+    std::u16string name(static_cast<const char16_t*>(sqlite3_column_text16(s, 0)),
+                        static_cast<size_t>(sqlite3_column_bytes16(s, 0)) / 2);
+    const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(s, 1));
+    seen[name] = std::vector<BYTE>(data, data + sqlite3_column_bytes(s, 1));
+  }
+  sqlite3_finalize(s);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return seen;
+}
+
 TEST(SettingsSaveProcesses, TwoProgramsSavingAtOnceEachLandWholeAndReadersNeverSeeAMix) {
   TempStateDir state;
   const StoredSettingsMap first = VariantAsStored(0);
@@ -24,7 +58,7 @@ TEST(SettingsSaveProcesses, TwoProgramsSavingAtOnceEachLandWholeAndReadersNeverS
   Child b(Helper(), {"save", "1", "25"});
   int reads = 0;
   while (a.Running() || b.Running()) {
-    StoredSettingsMap seen = StoredSettings();
+    StoredSettingsMap seen = ReadAtOnce();
     bool nothingYet = true;
     for (auto& [name, value] : seen) nothingYet = nothingYet && !value;
     ASSERT_TRUE(nothingYet || seen == first || seen == second) << "a reader saw a mix after " << reads << " reads";

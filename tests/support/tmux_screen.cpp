@@ -1,11 +1,14 @@
 #include "tests/support/tmux_screen.h"
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -82,7 +85,46 @@ bool TmuxScreen::Start(int columns, int rows, const std::vector<std::string>& ar
   return status == 0;
 }
 
+bool TmuxScreen::StartRecorded(int columns, int rows, const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env) {
+  // The program waits on a pipe until the recording runs.
+  std::string gate = dir_ + "/gate";
+  if (mkfifo(gate.c_str(), 0600) != 0) return false;
+  std::vector<std::string> gated = {"/bin/sh", "-c", "read _ < " + gate + "; exec \"$@\"", "sh"};
+  gated.insert(gated.end(), argv.begin(), argv.end());
+  if (!Start(columns, rows, gated, env)) return false;
+  int status = -1;
+  Run({"pipe-pane", "-O", "cat > " + dir_ + "/recorded"}, &status);
+  std::ofstream(gate) << "\n";
+  return status == 0;
+}
+
+std::string TmuxScreen::Recorded() {
+  std::ifstream in(dir_ + "/recorded", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string TmuxScreen::Text() { return Run({"capture-pane", "-p"}); }
+
+std::string TmuxScreen::TextWithAttributes() { return Run({"capture-pane", "-p", "-e"}); }
+
+TmuxScreen::Cursor TmuxScreen::CursorPosition() {
+  Cursor c;
+  std::istringstream in(Format("#{cursor_x} #{cursor_y} #{cursor_flag}"));
+  int flag = 0;
+  if (in >> c.column >> c.row >> flag) c.visible = flag != 0;
+  return c;
+}
+
+void TmuxScreen::Bytes(const std::string& bytes) {
+  std::vector<std::string> args = {"send-keys", "-H"};
+  char hex[3];
+  for (unsigned char b : bytes) {
+    snprintf(hex, sizeof hex, "%02x", b);
+    args.push_back(hex);
+  }
+  Run(args);
+}
 
 bool TmuxScreen::WaitFor(const std::function<bool(const std::string&)>& done, int timeoutMs) {
   long long deadline = NowMs() + timeoutMs;

@@ -22,8 +22,27 @@ class TmuxScreen {
   // "NAME=value" settings. The window stays after the program ends.
   bool Start(int columns, int rows, const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
+  // Like Start, but the program begins only once every byte it writes to
+  // the terminal is also recorded (Recorded()).
+  bool StartRecorded(int columns, int rows, const std::vector<std::string>& argv,
+                     const std::vector<std::string>& env = {});
+  // What the program wrote to the terminal so far, byte for byte.
+  std::string Recorded();
+
   // The screen's text, one line per row, trailing blanks removed.
   std::string Text();
+  // The same with the attributes and colours of each run, as the escape
+  // sequences (SGR) that select them.
+  std::string TextWithAttributes();
+  // Where the cursor stands, and whether it shows.
+  struct Cursor {
+    int column = -1, row = -1;
+    bool visible = false;
+  };
+  Cursor CursorPosition();
+  // Bytes as the terminal would have them from the keyboard or the mouse
+  // (a mouse report, for instance).
+  void Bytes(const std::string& bytes);
   // Waits until `done(Text())` holds; false after `timeoutMs`.
   bool WaitFor(const std::function<bool(const std::string&)>& done, int timeoutMs);
   bool WaitForText(const std::string& needle, int timeoutMs);

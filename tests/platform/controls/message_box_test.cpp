@@ -71,3 +71,83 @@ TEST_F(MessageBoxTest, FocusChangeInterruptedByAModalBoxCompletesWhenItCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The characters anchored at the start of the text row `row` of a box's
+// message (no icon: the text starts one margin into the client area).
+std::u16string MessageRow(HWND box, int row, int count) {
+  for (const auto& view : display_link::SnapshotTopLevel()) {
+    if (view.hwnd != box || view.surface == nullptr) continue;
+    std::lock_guard<std::recursive_mutex> lock(view.surface->mutex);
+    RECT label;
+    GetWindowRect(GetDlgItem(box, 0xFFFF), &label);
+    std::u16string out;
+    for (int k = 0; k < count; ++k) {
+      int x = label.left - view.rect.left + k * GDI_CHAR_WIDTH, y = label.top - view.rect.top + row * GDI_CHAR_HEIGHT;
+      out += view.surface->Contains(x, y) ? view.surface->GlyphAt(x, y).ch : u'\0';
+    }
+    return out;
+  }
+  return u"";
+}
+
+// Waits until the box's first text row starts with one of `texts`.
+bool FirstRowShows(HWND box, std::initializer_list<std::u16string> texts) {
+  for (int i = 0; i < 250; ++i) {
+    uint64_t seen = display_link::ChangeCount();
+    for (const std::u16string& text : texts)
+      if (MessageRow(box, 0, static_cast<int>(text.size())) == text) return true;
+    display_link::WaitForChange(seen, 20);
+  }
+  return false;
+}
+
+void Press(UINT key) {
+  display_link::RouteKey(key, true);
+  display_link::RouteKey(key, false);
+}
+
+}  // namespace
+
+TEST_F(MessageBoxTest, ATextTooLongForTheScreenScrollsInABoxAsHighAsTheScreen) {
+  Open({Item(10, WC_EDIT, WS_TABSTOP | WS_BORDER, 5, 5, 60, 14)});
+  const SIZE before{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const SIZE screen{520, 312};  // a terminal of 80 x 24
+  display_link::SetScreenSize(screen);
+  std::u16string text;
+  for (int i = 1; i <= 40; ++i) {
+    CString line;
+    line.Format(u"Line %02d of a long message\n", i);
+    text += line.GetString();
+  }
+  std::thread driver([&] {
+    HWND box = nullptr;
+    for (int i = 0; i < 250 && box == nullptr; ++i) {
+      uint64_t seen = display_link::ChangeCount();
+      HWND fg = GetForegroundWindow();
+      if (fg != nullptr && InternalGetWindowText(fg) == u"Long") box = fg;
+      else display_link::WaitForChange(seen, 20);
+    }
+    ASSERT_NE(box, nullptr);
+    RECT r;
+    GetWindowRect(box, &r);
+    EXPECT_LE(r.bottom - r.top, screen.cy);
+    EXPECT_GE(r.top, 0);
+    EXPECT_TRUE(GetWindowLong(GetDlgItem(box, 0xFFFF), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_TRUE(FirstRowShows(box, {u"Line 01"}));
+    // Tab from OK to the text, then down by three lines, to the end and back.
+    Press(VK_TAB);
+    for (int i = 0; i < 3; ++i) Press(VK_DOWN);
+    EXPECT_TRUE(FirstRowShows(box, {u"Line 04"}));
+    Press(VK_END);  // the last lines: the screen shows about 16 of the 40
+    EXPECT_TRUE(FirstRowShows(box, {u"Line 2", u"Line 3"}));
+    Press(VK_HOME);
+    EXPECT_TRUE(FirstRowShows(box, {u"Line 01"}));
+    Press(VK_RETURN);
+  });
+  int result = MessageBox(dialog_, text.c_str(), u"Long", MB_OK);
+  driver.join();
+  display_link::SetScreenSize(before);
+  EXPECT_EQ(result, IDOK);
+}

@@ -152,3 +152,21 @@ TEST(CellMapping, MiddleOfACellMapsBackToIt) {
   }
   EXPECT_EQ(mapping.RowOf(mapping.PixelYAt(7)), 7);
 }
+
+TEST(ComposePicture, AFieldWhoseBottomEdgeSharesARowWithTheGroupLineBelowKeepsItsCorners) {
+  // A group box whose bottom line (pixel row 47) lies in the same cell row
+  // as the bottom edge of a field inside it (pixel row 39).
+  FakePicture p(6 * 10, 13 * 4);
+  p.VLine(0, 0, 47);
+  p.VLine(59, 0, 47);
+  p.HLine(0, 59, 47);
+  p.HLine(14, 44, 13);  // the field, from the second row down
+  p.HLine(14, 44, 39);
+  p.VLine(14, 13, 39);
+  p.VLine(44, 13, 39);
+  EXPECT_EQ(Compose(p, 10, 4),
+            "│        │\n"
+            "│ ┌────┐ │\n"
+            "│ │    │ │\n"
+            "└─└────┘─┘\n");
+}

@@ -81,3 +81,34 @@ TEST(TranslateTermEvent, LeftClicksLandInTheMiddleOfTheirCell) {
   layout.fits = false;
   EXPECT_TRUE(TranslateTermEvent(M(TermMouseAction::Press, 5, 4), layout).empty());
 }
+
+TEST(TranslateTermEvent, BehindTheTooSmallNoticeOnlyEscapeReachesTheWindowsAndTheRestRingsTheBell) {
+  ComposedScreen layout;
+  layout.fits = false;
+  struct Case {
+    const char* name;
+    TermEvent event;
+    bool refused;
+  } refused[] = {
+      {"Tab", K(TermKey::Tab), true},
+      {"Shift+Tab", K(TermKey::BackTab), true},
+      {"Enter", K(TermKey::Enter), true},
+      {"Space", C(U' '), true},
+      {"a letter", C(U'x'), true},
+      {"an arrow", K(TermKey::Down), true},
+      {"a click", M(TermMouseAction::Press, 3, 3), true},
+      {"the click's release rings no second bell", M(TermMouseAction::Release, 3, 3), false},
+      {"Escape", K(TermKey::Escape), false},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RefusedWhileTooSmall(c.event, layout), c.refused);
+    if (c.event.key != TermKey::Escape) {
+      EXPECT_TRUE(TranslateTermEvent(c.event, layout).empty());
+    }
+  }
+  EXPECT_EQ(TranslateTermEvent(K(TermKey::Escape), layout), Press(VK_ESCAPE));
+  layout.fits = true;
+  EXPECT_FALSE(RefusedWhileTooSmall(K(TermKey::Tab), layout));
+  EXPECT_EQ(TranslateTermEvent(K(TermKey::Tab), layout), Press(VK_TAB));
+}

@@ -18,6 +18,24 @@ class Screen {
     frame_.windows.push_back(display::FrameWindow{nullptr, r, false, surface});
     return r;
   }
+  // A frame drawn as edges leave it: line marks around the window's edge.
+  void Frame(const RECT& r) {
+    gdi::Surface& s = *frame_.windows.back().surface;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    for (int x = 0; x < w; ++x) {
+      s.Paint(x, 0, RGB(0, 0, 0), gdi::kLineHorizontal);
+      s.Paint(x, h - 1, RGB(0, 0, 0), gdi::kLineHorizontal);
+    }
+    for (int y = 0; y < h; ++y) {
+      s.Paint(0, y, RGB(0, 0, 0), gdi::kLineVertical);
+      s.Paint(w - 1, y, RGB(0, 0, 0), gdi::kLineVertical);
+    }
+  }
+  // A horizontal rule across the newest window at pixel row `y`.
+  void Rule(int y) {
+    gdi::Surface& s = *frame_.windows.back().surface;
+    for (int x = 0; x < s.width(); ++x) s.Paint(x, y, RGB(0, 0, 0), gdi::kLineHorizontal);
+  }
   display::Frame& frame() { return frame_; }
 
  private:
@@ -74,6 +92,32 @@ TEST(ComposeScreen, TheTopWindowShowsWhereWindowsOverlapAndAnUnpaintedOneShowsIt
   EXPECT_EQ(cells.at(4, 0).bg, 0x000080u);
   EXPECT_EQ(cells.at(2, 2).bg, SurfacePicture::ToRgb(GetSysColor(COLOR_BTNFACE)));
   EXPECT_EQ(cells.at(7, 2).bg, kDefaultColor);
+}
+
+TEST(ComposeScreen, AWindowOverAnotherCoversItsWholeRectangleAndItsLinesJoinOnlyItsOwn) {
+  Screen screen;
+  screen.Window(0, 0, 120, 78, "");  // 20 x 6 cells
+  screen.Rule(32);                    // a rule through row 2, under the box's left and right borders
+  screen.Rule(45);                    // and one through row 3
+  // The box starts 2 pixels into cell (3, 1): it is drawn from that cell,
+  // on cells of its own.
+  RECT box = screen.Window(20, 15, 60, 39, "");
+  screen.Frame(box);
+  CellScreen cells(20, 6);
+  ComposedScreen layout = ComposeScreen(screen.frame(), cells);
+  ASSERT_TRUE(layout.fits);
+  EXPECT_EQ(TrimmedText(cells),
+            "\n"
+            "   ┌────────┐\n"
+            "───│        │───────\n"
+            "───└────────┘───────\n"
+            "\n"
+            "\n");
+  // A click in the box lands on the box's own pixels.
+  EXPECT_EQ(layout.mapping.PixelXAt(3), 3 * 6 + 2);
+  EXPECT_EQ(layout.MappingAt(3, 1).PixelXAt(3), 20 + 2);
+  EXPECT_EQ(layout.MappingAt(3, 1).PixelYAt(1), 15 + 6);
+  EXPECT_EQ(layout.MappingAt(0, 1).PixelXAt(0), 2);
 }
 
 TEST(ComposeScreen, ATerminalTooSmallForTheWindowsSaysSo) {

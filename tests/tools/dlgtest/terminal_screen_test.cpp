@@ -2,6 +2,8 @@
 // terminal, pressing Ctrl+L or suspending the program with Ctrl+Z.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "platform/terminal_display/screen_composer.h"
 #include "tests/support/temp_state_dir.h"
 #include "tests/support/tmux_screen.h"
@@ -96,6 +98,24 @@ TEST_F(TerminalScreen, CtrlZGivesTheShellItsTerminalBackAndFgRedraws) {
   ASSERT_TRUE(tmux_.WaitForText("prompt$", kWaitMs)) << tmux_.Text();
   tmux_.Literal("echo exit=$?\n");
   EXPECT_TRUE(tmux_.WaitForText("exit=2", kWaitMs)) << tmux_.Text();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TerminalScreen, BehindTheTooSmallNoticeKeysRingTheBellAndReachNoWindow) {
+  ASSERT_TRUE(tmux_.Start(60, 20, {DLGTEST_PATH, kScript, "30005"}));
+  ASSERT_TRUE(tmux_.WaitForText("too small", kWaitMs)) << tmux_.Text();
+  // Pressed blind: Space would toggle a check box, Enter would end the dialog with OK.
+  tmux_.Keys({"Tab", "Space", "Tab", "Space", "Enter"});
+  // The terminal shows nothing of what the program does with them: a short
+  // wait lets it read them before the resize makes the dialog fit.
+  usleep(300 * 1000);
+  tmux_.Resize(86, 24);
+  ExpectScreen(Expected(86, 24));
+  tmux_.Keys({"Escape"});
+  EXPECT_EQ(tmux_.WaitExit(kWaitMs), 2);
 }
 
 }  // namespace
