@@ -42,19 +42,40 @@ CellScreen SettledScreen(TerminalSize size) {
   }
 }
 
+// The failed-save message names the registry file, whose folder has a new
+// random name each run: the name's last six letters read XXXXXX in the
+// snapshot (the same width, so the text wraps alike).
+CellScreen WithFixedStateFolder(CellScreen cells) {
+  std::string folder = std::getenv("DEVICE_STATE_DIR");
+  folder = folder.substr(folder.find_last_of('/') + 1);
+  for (int row = 0; row < cells.rows(); ++row) {
+    for (int column = 0; column + static_cast<int>(folder.size()) <= cells.columns(); ++column) {
+      bool match = true;
+      for (size_t i = 0; i < folder.size() && match; ++i)
+        match = cells.at(column + static_cast<int>(i), row).ch == static_cast<char32_t>(folder[i]);
+      if (!match) continue;
+      for (size_t i = folder.size() - 6; i < folder.size(); ++i) cells.at(column + static_cast<int>(i), row).ch = U'X';
+    }
+  }
+  return cells;
+}
+
 class MessageBoxScreen : public ProgramTest {
  protected:
   // Runs the program on a screen of `size`, lets `bringBox` open a message
   // box and compares the screen with the snapshot `name`_`size`.
-  void ExpectBoxScreen(const std::string& name, TerminalSize size, const std::function<void()>& bringBox) {
+  // `beforeDialog` answers what shows before the dialog does.
+  void ExpectBoxScreen(const std::string& name, TerminalSize size, const std::function<void()>& bringBox,
+                       const std::function<void()>& beforeDialog = nullptr) {
     SCOPED_TRACE(SizeName(size));
     display_link::SetScreenSize(TerminalScreenPixels(size.columns, size.rows));
     RunProgram([&] {
+      if (beforeDialog) beforeDialog();
       ASSERT_NE(Dialog(), nullptr);
       bringBox();
       HWND box = MessageBoxOver(kDialogTitle, 5000);
       ASSERT_NE(box, nullptr);
-      ExpectSnapshot(kSnapshots, name + "_" + SizeName(size), SettledScreen(size));
+      ExpectSnapshot(kSnapshots, name + "_" + SizeName(size), WithFixedStateFolder(SettledScreen(size)));
       headless::Key(VK_RETURN);
       headless::Key(VK_ESCAPE);
     });
@@ -76,7 +97,15 @@ TEST_F(MessageBoxScreen, TheFailedSaveMessageOverTheDialog) {
     platform_test::CloseRegistry();
     std::ofstream(std::string(std::getenv("DEVICE_STATE_DIR")) + "/registry.db", std::ios::binary)
         << std::string(8192, 'x');
-    ExpectBoxScreen("save_failed", size, [&] { headless::Key(VK_RETURN); });
+    ExpectBoxScreen(
+        "save_failed", size, [&] { headless::Key(VK_RETURN); },
+        [&] {
+          // The damaged store is reported first, before the dialog shows the defaults.
+          HWND start = MessageBoxOver(kDialogTitle, 5000);
+          ASSERT_NE(start, nullptr);
+          headless::Key(VK_RETURN);
+          headless::WaitForWindowGone(start);
+        });
   }
 }
 
