@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "config_dialog/shown_settings.h"
 #include "platform/base/codepage.h"
 
 #include "resources/resource.h"
@@ -30,6 +31,8 @@ typedef DWORD (*GetOemIdProc)();
 
 // Characters a VNC password can hold: one DES block.
 constexpr UINT kPasswordLength = 8;
+
+int Check(bool on) { return on ? BST_CHECKED : BST_UNCHECKED; }
 
 }  // namespace
 
@@ -96,29 +99,26 @@ BOOL CkalVNCCfgDlg::OnInitDialog() {
   m_editPassword.SetLimitText(kPasswordLength);
   m_editPasswordViewOnly.SetLimitText(kPasswordLength);
 
+  CfgShownSettings shown = ShownSettingsOf(m_settings);
   m_chkEnableService.SetCheck(BST_UNCHECKED);
   m_chkEnableService.EnableWindow(FALSE);
-  m_chkLogToFile.SetCheck(m_settings.GetDebugMode() == 2 ? BST_CHECKED : BST_UNCHECKED);
-  m_chkLogDetailed.SetCheck(m_settings.GetDebugLevel() == 10 ? BST_CHECKED : BST_UNCHECKED);
-  m_chkLogDetailed.EnableWindow(m_chkLogToFile.GetCheck() == BST_CHECKED);
-  // File transfers cannot be switched on from here; the stored value is not shown.
-  m_chkEnableFileTransfers.SetCheck(BST_UNCHECKED);
+  m_chkLogToFile.SetCheck(Check(shown.logToFile));
+  m_chkLogDetailed.SetCheck(Check(shown.logDetailed));
+  m_chkLogDetailed.EnableWindow(shown.logToFile);
+  m_chkEnableFileTransfers.SetCheck(Check(shown.fileTransfers));
   m_chkEnableFileTransfers.EnableWindow(FALSE);
-  m_chkEnableHTTPDaemon.SetCheck(static_cast<int>(m_settings.GetEnableHTTPDaemon()));
+  m_chkEnableHTTPDaemon.SetCheck(Check(shown.httpServer));
   m_chkEnableHTTPDaemon.EnableWindow(TRUE);
 
-  BOOL inputsEnabled = m_settings.GetInputsEnabled() != 0;
-  m_chkBlockRemoteInput.SetCheck(inputsEnabled ? BST_UNCHECKED : BST_CHECKED);
-  BOOL timeoutEnabled = inputsEnabled && m_settings.GetLocalInputsPriority() != 0;
-  m_chkBlockOnLocalActivity.EnableWindow(inputsEnabled);
+  m_chkBlockRemoteInput.SetCheck(Check(shown.blockRemoteInput));
+  BOOL timeoutEnabled = !shown.blockRemoteInput && shown.blockOnLocalActivity;
+  m_chkBlockOnLocalActivity.EnableWindow(!shown.blockRemoteInput);
   m_lblInactivityTimeout.EnableWindow(timeoutEnabled);
   m_editInactivityTimeout.EnableWindow(timeoutEnabled);
-  m_chkBlockOnLocalActivity.SetCheck(static_cast<int>(m_settings.GetLocalInputsPriority()));
+  m_chkBlockOnLocalActivity.SetCheck(Check(shown.blockOnLocalActivity));
 
   m_editPassword.SetWindowText(kPasswordPlaceholder);
-  CString timeout;
-  timeout.Format(u"%d", static_cast<int>(m_settings.GetLocalInputsPriorityTime()));
-  m_editInactivityTimeout.SetWindowText(timeout);
+  m_editInactivityTimeout.SetWindowText(shown.timeout);
   m_editPasswordViewOnly.SetWindowText(kPasswordPlaceholder);
   return TRUE;
 }
@@ -152,3 +152,11 @@ void CkalVNCCfgDlg::OnBlockOnLocalActivity() {
 void CkalVNCCfgDlg::OnLogToFile() { m_chkLogDetailed.EnableWindow(m_chkLogToFile.GetCheck() == BST_CHECKED); }
 
 void CkalVNCCfgDlg::OnEnableService() {}
+
+void CkalVNCCfgDlg::OnCancel() {
+  // Cancel, Escape and the close box save nothing: an empty password field is
+  // then nothing to warn about.
+  m_editPassword.SetLeaving();
+  m_editPasswordViewOnly.SetLeaving();
+  CDialog::OnCancel();
+}

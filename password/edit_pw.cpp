@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "password/password_encoding.h"
 #include "platform/base/codepage.h"
 #include "resources/resource.h"
 
@@ -9,7 +10,21 @@ IMPLEMENT_DYNAMIC(CEditPW, CEdit)
 
 BEGIN_MESSAGE_MAP(CEditPW, CEdit)
   ON_WM_KILLFOCUS()
+  ON_WM_CHAR()
+  ON_WM_KEYDOWN()
+  ON_MESSAGE(WM_PASTE, &CEditPW::OnPaste)
 END_MESSAGE_MAP()
+
+namespace {
+
+// A press of the dialog's Cancel button takes the focus first; the dialog is
+// then left without saving.
+bool IsCancelPress(CWnd* newWnd, CWnd* parent) {
+  return newWnd != nullptr && parent != nullptr && newWnd->GetDlgCtrlID() == IDCANCEL &&
+         newWnd->GetParent() == parent && (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+}
+
+}  // namespace
 
 CEditPW::CEditPW() : m_pPartner(nullptr), m_pszTitle(nullptr), m_bWarningPending(FALSE) {}
 
@@ -22,7 +37,8 @@ void CEditPW::SetTitle(CString title) {
 }
 
 bool CEditPW::IsWarningDue(CWnd* newWnd) {
-  if (GetWindowTextLength() != 0) return false;
+  if (m_bLeaving || GetWindowTextLength() != 0) return false;
+  if (IsCancelPress(newWnd, GetParent())) return false;
   if (m_pPartner == nullptr || m_pPartner->GetWindowTextLength() != 0) return true;
   // Both fields are empty.
   if (m_bWarningPending) return true;
@@ -57,4 +73,27 @@ void CEditPW::OnKillFocus(CWnd* newWnd) {
   // The dialog learns where the focus was, so it can put it back after a
   // warning box took it away.
   if (CWnd* parent = GetParent()) parent->SendMessage(WM_SETFOCUS, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+void CEditPW::SelectPlaceholder() {
+  CString text;
+  GetWindowText(text);
+  if (text == kPasswordPlaceholder) SetSel(0, -1);
+}
+
+void CEditPW::OnChar(UINT ch, UINT, UINT) {
+  // Typed characters and Backspace edit; Ctrl+V comes back as WM_PASTE.
+  if (ch == VK_BACK || ch >= 0x20) SelectPlaceholder();
+  Default();
+}
+
+void CEditPW::OnKeyDown(UINT key, UINT, UINT) {
+  // Shift+Delete cuts, which a password field refuses: nothing changes.
+  if (key == VK_DELETE && (GetKeyState(VK_SHIFT) & 0x8000) == 0) SelectPlaceholder();
+  Default();
+}
+
+LRESULT CEditPW::OnPaste(WPARAM, LPARAM) {
+  SelectPlaceholder();
+  return Default();
 }

@@ -5,8 +5,8 @@
 #   scripts/fuzz.sh [seconds per target] [target ...]
 #
 # Seconds default to 60; targets default to all (archive owning_list regfile
-# rc_script profile key_parser packet object_file). Each target starts from its
-# corpus in fuzz/<target>/corpus and keeps what it learns in
+# rc_script profile key_parser packet object_file options). Each target starts
+# from its corpus in fuzz/<target>/corpus and keeps what it learns in
 # build-fuzz/corpus/<target>.
 # A crash is saved in build-fuzz/findings/<target>/; after mending it, copy the
 # file into fuzz/<target>/corpus/ so every test run replays it.
@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(archive owning_list regfile rc_script profile key_parser packet object_file)
+[ ${#targets[@]} -eq 0 ] && targets=(archive owning_list regfile rc_script profile key_parser packet object_file options)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQUINTARA_FUZZ=ON -DQUINTARA_BUILD_TESTS=OFF \

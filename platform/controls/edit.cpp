@@ -73,6 +73,8 @@ bool ReplaceSelection(HWND hwnd, EditState* s, std::u16string insert, bool notif
   if (static_cast<int>(insert.size()) > room) {
     insert.resize(static_cast<size_t>(std::max(room, 0)));
     truncated = true;
+    // Text the limit refuses rings like any other refused key.
+    MessageBeep(0);
   }
   if (insert.empty() && a == b) {
     if (truncated && notify) Notify(hwnd, EN_MAXTEXT);

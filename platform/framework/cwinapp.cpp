@@ -70,6 +70,23 @@ void CWinApp::OnHelp() {
   // There is no help system on the device.
 }
 
+int CWinApp::ProcessArguments(int argc, char** argv) {
+  if (argc == 0) return -1;
+  std::string exe = WideToUtf8(m_pszExeName);
+  std::string arg = argv[0];
+  if (arg == "--help" || arg == "-h" || arg == "/?") {
+    if (m_pszUsage != nullptr) std::fputs(m_pszUsage, stdout);
+    else std::printf("usage: %s\n(takes no arguments)\n", exe.c_str());
+    return 0;
+  }
+  if (arg == "--version" && m_pszVersion != nullptr) {
+    std::fputs(m_pszVersion, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "%s: unknown argument '%s' (see %s --help)\n", exe.c_str(), arg.c_str(), exe.c_str());
+  return 1;
+}
+
 CWinApp* AfxGetApp() { return g_app; }
 
 CWnd* AfxGetMainWnd() {
@@ -99,20 +116,8 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", exe.c_str());
     return 1;
   }
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h" || arg == "/?") {
-      if (app->m_pszUsage != nullptr) std::fputs(app->m_pszUsage, stdout);
-      else std::printf("usage: %s\n(takes no arguments)\n", exe.c_str());
-      return 0;
-    }
-    if (arg == "--version" && app->m_pszVersion != nullptr) {
-      std::fputs(app->m_pszVersion, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "%s: unknown argument '%s' (see %s --help)\n", exe.c_str(), arg.c_str(), exe.c_str());
-    return 1;
-  }
+  int early = app->ProcessArguments(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
+  if (early >= 0) return early;
   std::string error;
   if (app->m_bNeedsPerson && !display::ServerRunning() && !display::PersonCanUseDisplay(&error)) {
     std::fprintf(stderr, "%s: %s\n", exe.c_str(), error.c_str());

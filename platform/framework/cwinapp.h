@@ -34,6 +34,13 @@ class CWinApp : public CWinThread {
 
   afx_msg void OnHelp();
 
+  // The program's arguments (without its name), looked at before any display
+  // starts. -1 goes on to the display and InitInstance; any other value ends
+  // the process at once with that exit code. This one prints m_pszUsage for
+  // `--help` and m_pszVersion for `--version` (0), and refuses every other
+  // argument (1).
+  virtual int ProcessArguments(int argc, char** argv);
+
   // What `--help` prints (null: a line saying the program takes no arguments).
   const char* m_pszUsage = nullptr;
   // What `--version` prints (null: the framework does not know the option).
@@ -64,9 +71,8 @@ HINSTANCE AfxFindResourceHandle(LPCTSTR name, LPCTSTR type);
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 
-// The framework's entry. Exit codes: the application's own (0 when
-// InitInstance returns FALSE); 1 for an argument it does not know; 2 when no
+// The framework's entry. Exit codes: what ProcessArguments decides, else the
+// application's own (ExitInstance; 0 unless the program sets one); 2 when no
 // display can be had, or none a person can use for an application that needs
-// one (after saying so on standard error). `--help` prints m_pszUsage,
-// `--version` m_pszVersion; both exit 0.
+// one (after saying so on standard error).
 int AfxWinMain(int argc, char** argv);

@@ -115,6 +115,8 @@ class CWnd : public CCmdTarget {
   afx_msg void OnShowWindow(BOOL, UINT) { Default(); }
   afx_msg void OnActivate(UINT, CWnd*, BOOL) { Default(); }
   afx_msg void OnLButtonDown(UINT, POINT) { Default(); }
+  afx_msg void OnChar(UINT, UINT, UINT) { Default(); }
+  afx_msg void OnKeyDown(UINT, UINT, UINT) { Default(); }
 
   WNDPROC m_pfnSuper = nullptr;  // the window's procedure before the framework's
 

@@ -104,4 +104,6 @@ class CCmdTarget : public CObject {
 #define ON_WM_ERASEBKGND() {WM_ERASEBKGND, 0, 0, 0, AFX_THUNK(*r_ = self_->OnEraseBkgnd(reinterpret_cast<HDC>(wParam)))},
 #define ON_WM_SHOWWINDOW() {WM_SHOWWINDOW, 0, 0, 0, AFX_THUNK(self_->OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)))},
 #define ON_WM_ACTIVATE() {WM_ACTIVATE, 0, 0, 0, AFX_THUNK(self_->OnActivate(LOWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam)))},
+#define ON_WM_CHAR() {WM_CHAR, 0, 0, 0, AFX_THUNK(self_->OnChar(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)))},
+#define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, 0, 0, AFX_THUNK(self_->OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)))},
 #define ON_WM_LBUTTONDOWN() {WM_LBUTTONDOWN, 0, 0, 0, AFX_THUNK(self_->OnLButtonDown(static_cast<UINT>(wParam), POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}))},

@@ -91,8 +91,8 @@ bool Matches(const MSG& m, HWND filter, UINT min, UINT max) {
 void UpdateKeyState(Queue& q, const MSG& m) {
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) q.keys[m.wParam & 0xFF] |= 0x80;
   if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) q.keys[m.wParam & 0xFF] &= ~0x80;
-  if (m.message == WM_LBUTTONDOWN) q.keys[1] |= 0x80;
-  if (m.message == WM_LBUTTONUP) q.keys[1] &= ~0x80;
+  if (m.message == WM_LBUTTONDOWN) q.keys[VK_LBUTTON] |= 0x80;
+  if (m.message == WM_LBUTTONUP) q.keys[VK_LBUTTON] &= ~0x80;
 }
 
 // One attempt to take a message. Returns true with `out` filled.

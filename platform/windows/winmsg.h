@@ -314,6 +314,7 @@
 #define IDNO 7
 
 // Virtual keys
+#define VK_LBUTTON 0x01
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "password/password_encoding.h"
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
 #include "settings/vnc_server_settings.h"
@@ -33,9 +32,9 @@ class ProgramInTerminal : public ::testing::Test {
     ASSERT_TRUE(pty_.StartProgram(86, 24, {KALVNCCFG_PATH}));
     ASSERT_TRUE(pty_.WaitForOutput("Enable file transfers", kWaitMs)) << pty_.output();
   }
-  void ExpectEndedCleanly() {
+  void ExpectEndedCleanly(int exitCode) {
     int status = pty_.WaitExit(kWaitMs);
-    EXPECT_EQ(ExitCode(status), 0) << pty_.output();
+    EXPECT_EQ(ExitCode(status), exitCode) << pty_.output();
     EXPECT_NE(pty_.output().rfind("\x1b[?1049l"), std::string::npos);  // left the alternate screen
     EXPECT_TRUE(Restored(pty_.Modes()));
   }
@@ -53,11 +52,8 @@ TEST_F(ProgramInTerminal, TypingAPasswordAndEnterSavesAndEnds) {
   pty_.Write("pw123456");
   ASSERT_TRUE(pty_.WaitForOutput("********", kWaitMs)) << pty_.output();
   pty_.Write("\r");
-  ExpectEndedCleanly();
-  CString typed(u"pw123456");
-  char field[PASSWORD_FIELD_SIZE];
-  EncodePassword(typed, field);
-  EXPECT_EQ(Stored(u"Password"), std::vector<BYTE>(field, field + 8));
+  ExpectEndedCleanly(0);
+  EXPECT_EQ(Stored(u"Password"), EncodedPassword(u"pw123456"));
   EXPECT_EQ(Stored(u"DebugMode"), (std::vector<BYTE>{2, 0, 0, 0}));
   EXPECT_FALSE(Stored(u"PasswordViewOnly"));
 }
@@ -65,8 +61,20 @@ TEST_F(ProgramInTerminal, TypingAPasswordAndEnterSavesAndEnds) {
 TEST_F(ProgramInTerminal, EscapeEndsWithoutWriting) {
   Start();
   pty_.Write("\x1b");
-  ExpectEndedCleanly();
+  ExpectEndedCleanly(1);
   EXPECT_FALSE(Stored(u"DebugMode"));
+}
+
+TEST_F(ProgramInTerminal, ANinthPasswordCharacterRingsTheBell) {
+  Start();
+  size_t seen = pty_.output().size();
+  // The first replaces the selected placeholder; keys arrive in order, so
+  // the ninth meets the full field.
+  pty_.Write("abcdefghi");
+  EXPECT_TRUE(pty_.WaitForOutput("\a", kWaitMs, seen)) << testing::PrintToString(pty_.output().substr(seen));
+  pty_.Write("\x1b");
+  ExpectEndedCleanly(1);
+  EXPECT_FALSE(Stored(u"Password"));
 }
 
 TEST(ProgramCommandLine, HelpSaysWhatItDoesAndNoUsableDisplayEndsAtOnce) {
@@ -86,8 +94,9 @@ TEST(ProgramCommandLine, HelpSaysWhatItDoesAndNoUsableDisplayEndsAtOnce) {
   EXPECT_EQ(headless.exitCode, 2);
   EXPECT_NE(headless.err.find("headless"), std::string::npos) << headless.err;
 
+  // A usage error has a code of its own, apart from Cancel (1) and no display (2).
   ChildResult unknown = RunChild(KALVNCCFG_PATH, {"--frobnicate"});
-  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_EQ(unknown.exitCode, 3);
   EXPECT_NE(unknown.err.find("--help"), std::string::npos) << unknown.err;
 }
 

@@ -3,20 +3,13 @@
 // Cancel leave in the registry.
 #include <gtest/gtest.h>
 
-#include "password/password_encoding.h"
 #include "platform/framework/afxwin.h"
 #include "platform/display/headless_testing.h"
 #include "resources/resource.h"
 #include "tests/config_dialog/program_driver.h"
+#include "tests/support/settings_values.h"
 
 namespace {
-
-std::vector<BYTE> Encoded(const CString& text) {
-  CString copy = text;
-  char field[PASSWORD_FIELD_SIZE];
-  EncodePassword(copy, field);
-  return std::vector<BYTE>(field, field + 8);
-}
 
 using ConfigDialogTest = ProgramTest;
 
@@ -106,7 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {IDC_ENABLE_HTTPD, false}},
                    {{IDC_LOG_DETAILED, false}, {IDC_ENABLE_FILETRANSFERS, false}},
                    u"3"},
-        StoredCase{"NegativeTimeout", {{u"LocalInputsPriorityTime", 0xFFFFFFFF}}, {}, {}, u"-1"}),
+        StoredCase{"NegativeTimeout", {{u"LocalInputsPriorityTime", 0xFFFFFFFF}}, {}, {}, u"-1"},
+        // Values the program never writes show as checked, and the enabled
+        // states follow what is shown.
+        StoredCase{"OtherThanZeroOrOne",
+                   {{u"EnableHTTPDaemon", 7}, {u"LocalInputsPriority", 7}},
+                   {{IDC_ENABLE_HTTPD, true}, {IDC_BLOCK_ON_LOCAL_ACTIVITY, true}},
+                   {{IDC_BLOCK_ON_LOCAL_ACTIVITY, true}, {IDC_STATIC_INACTIVITY_TIMEOUT, true},
+                    {IDC_INACTIVITY_TIMEOUT, true}},
+                   u"3"},
+        StoredCase{"OtherThanZeroOrOneWhileInputsDisabled",
+                   {{u"InputsEnabled", 0}, {u"LocalInputsPriority", 3}},
+                   {{IDC_BLOCK_REMOTE_INPUT, true}, {IDC_BLOCK_ON_LOCAL_ACTIVITY, true}},
+                   {{IDC_BLOCK_ON_LOCAL_ACTIVITY, false}, {IDC_INACTIVITY_TIMEOUT, false}},
+                   u"3"}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigDialogTest, ClickRulesKeepDependentControlsConsistentAndKeepCheckStates) {
@@ -134,6 +140,18 @@ TEST_F(ConfigDialogTest, ClickRulesKeepDependentControlsConsistentAndKeepCheckSt
   EXPECT_EQ(StoredDword(u"DebugMode"), 0u);
   EXPECT_EQ(StoredDword(u"DebugLevel"), 10u);
   EXPECT_EQ(StoredDword(u"InputsEnabled"), 0u);
+  EXPECT_EQ(StoredDword(u"LocalInputsPriority"), 1u);
+}
+
+TEST_F(ConfigDialogTest, ValuesOtherThanZeroOrOneAreSavedAsShown) {
+  SetDword(u"EnableHTTPDaemon", 7);
+  SetDword(u"LocalInputsPriority", 7);
+  RunProgram([&] {
+    ASSERT_NE(Dialog(), nullptr);
+    headless::Key(VK_RETURN);
+    EXPECT_TRUE(headless::WaitForWindowGone(Dialog()));
+  });
+  EXPECT_EQ(StoredDword(u"EnableHTTPDaemon"), 1u);
   EXPECT_EQ(StoredDword(u"LocalInputsPriority"), 1u);
 }
 
@@ -166,11 +184,11 @@ TEST_F(ConfigDialogTest, ChangedPasswordsAreStoredEncryptedAndACharacterOutsideA
     headless::Key(VK_RETURN);
     EXPECT_TRUE(headless::WaitForWindowGone(Dialog()));
   });
-  EXPECT_EQ(StoredBinary(u"Password"), Encoded(u"s3cr\u00e9t"));
-  EXPECT_EQ(StoredBinary(u"PasswordViewOnly"), Encoded(u"view"));
+  EXPECT_EQ(StoredBinary(u"Password"), EncodedPassword(u"s3cr\u00e9t"));
+  EXPECT_EQ(StoredBinary(u"PasswordViewOnly"), EncodedPassword(u"view"));
   // The \u00e9 went in as the single byte 0xE9.
   CString ansi(u"s3cr\u00e9t");
-  EXPECT_NE(Encoded(ansi), Encoded(u"s3cr?t"));
+  EXPECT_NE(EncodedPassword(ansi), EncodedPassword(u"s3cr?t"));
 }
 
 TEST_F(ConfigDialogTest, ClearedPasswordStoresTheEmptyPasswordAfterItsWarning) {
@@ -189,7 +207,7 @@ TEST_F(ConfigDialogTest, ClearedPasswordStoresTheEmptyPasswordAfterItsWarning) {
     headless::Key(VK_RETURN);
     EXPECT_TRUE(headless::WaitForWindowGone(Dialog()));
   });
-  EXPECT_EQ(StoredBinary(u"Password"), Encoded(u""));
+  EXPECT_EQ(StoredBinary(u"Password"), EncodedPassword(u""));
   EXPECT_FALSE(StoredBinary(u"PasswordViewOnly"));
 }
 

@@ -37,7 +37,9 @@ void ProgramTest::RunProgram(const std::function<void()>& person) {
     for (int i = 0; i < 5 && dialog_ != nullptr && IsWindow(dialog_) && IsWindowVisible(dialog_); ++i)
       headless::Key(VK_ESCAPE);
   });
+  ended_ = false;
   EXPECT_FALSE(theApp.InitInstance());
+  ended_ = true;
   driver.join();
 }
 
@@ -61,6 +63,23 @@ HWND ProgramTest::MessageBoxOver(const CString& caption, int timeoutMs) {
     // The box appears from the program's thread; look again shortly.
     Sleep(5);
   }
+}
+
+int ProgramTest::AnswerBoxesUntilEnd() {
+  int boxes = 0;
+  // Bounded, so a dialog that failed to end shows as a failure, not a hang.
+  DWORD start = GetTickCount();
+  while (!ended_ && GetTickCount() - start < 5000) {
+    HWND box = MessageBoxOver(kDialogTitle, 0);
+    if (box == nullptr) {
+      Sleep(5);
+      continue;
+    }
+    ++boxes;
+    headless::Key(VK_RETURN);
+    headless::WaitForWindowGone(box);
+  }
+  return boxes;
 }
 
 CString ProgramTest::MessageText(HWND box) { return headless::State(headless::FindControl(box, 0xFFFF)).text; }

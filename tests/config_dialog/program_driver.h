@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,7 +26,8 @@ class ProgramTest : public ::testing::Test {
   // cancelled with Escape afterwards, so a failed expectation cannot hang.
   void RunProgram(const std::function<void()>& person);
 
-  // --- for the person ---
+ public:
+  // --- for the person (table cases call these too) ---
   HWND Dialog();  // waits for the configuration dialog
   HWND Control(int id);
   bool Checked(int id);
@@ -37,7 +39,11 @@ class ProgramTest : public ::testing::Test {
   HWND MessageBoxOver(const CString& caption, int timeoutMs);
   // The text of a message box.
   CString MessageText(HWND box);
+  // Answers (with Enter) every message box over the dialog until the program
+  // has ended (at most 5 s); returns how many there were.
+  int AnswerBoxesUntilEnd();
 
+ protected:
   // --- the registry before and after ---
   void SetDword(LPCWSTR name, DWORD value);
   std::optional<DWORD> StoredDword(LPCWSTR name);
@@ -46,6 +52,7 @@ class ProgramTest : public ::testing::Test {
 
   std::vector<int> positions_;  // every SetPos of the run, in order
   HWND dialog_ = nullptr;
+  std::atomic<bool> ended_{false};  // InitInstance has returned
 
  private:
   TempStateDir* state_ = nullptr;

@@ -127,8 +127,13 @@ TEST_F(Completion, DlgtestScriptsThenTheirTemplatesThenOptions) {
 }
 
 TEST_F(Completion, KalVNCCfgOptions) {
-  EXPECT_EQ(Complete(Script("kalVNCCfg"), "kalVNCCfg --"), (Words{"--help", "--version"}));
-  EXPECT_EQ(Complete(Script("kalVNCCfg"), "kalVNCCfg -"), (Words{"--help", "--version", "-h"}));
+  const Words options{"--help", "--password-stdin", "--set", "--show", "--version", "--view-only-password-stdin"};
+  EXPECT_EQ(Complete(Script("kalVNCCfg"), "kalVNCCfg --"), options);
+  Words dash = options;
+  dash.push_back("-h");
+  EXPECT_EQ(Complete(Script("kalVNCCfg"), "kalVNCCfg -"), dash);
+  EXPECT_EQ(Complete(Script("kalVNCCfg"), "kalVNCCfg --set log-"), (Words{"log-detailed=", "log-to-file="}));
+  EXPECT_EQ(Complete(Script("kalVNCCfg"), "kalVNCCfg --set http-server="), (Words{"off", "on"}));
 }
 
 // The --set keys come from a "Keys for --set:" list in the help text; this

@@ -1,5 +1,6 @@
 #include "tests/support/settings_values.h"
 
+#include "password/password_encoding.h"
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
 #include "progress/progress_job.h"
@@ -20,6 +21,13 @@ std::optional<std::vector<BYTE>> StoredSetting(LPCWSTR name, DWORD* type) {
 
 std::vector<BYTE> LittleEndian(DWORD v) {
   return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24)};
+}
+
+std::vector<BYTE> EncodedPassword(const CString& text) {
+  CString copy = text;
+  char field[PASSWORD_FIELD_SIZE];
+  EncodePassword(copy, field);
+  return std::vector<BYTE>(field, field + 8);
 }
 
 StoredSettingsMap StoredSettings() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/cstring.h"
 #include "platform/base/wintypes.h"
 
 // The bytes of value `name` of HKLM\Software\Veltrona\kalVNCSrv (its type in
@@ -13,6 +14,8 @@
 std::optional<std::vector<BYTE>> StoredSetting(LPCWSTR name, DWORD* type = nullptr);
 // A 32-bit value as the registry stores it (little-endian).
 std::vector<BYTE> LittleEndian(DWORD value);
+// The 8 bytes the program stores for a password typed as `text`.
+std::vector<BYTE> EncodedPassword(const CString& text);
 
 class CVncServerSettings;
 
