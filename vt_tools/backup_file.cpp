@@ -7,6 +7,7 @@
 #include "vt_tools/file_system.h"
 #include "vt_tools/packet_actions.h"
 #include "vt_tools/trace_stream.h"
+#include "vt_tools/trusted_links.h"
 #include "vt_tools/unique_file.h"
 #include "vt_tools/vt_file.h"
 
@@ -56,9 +57,24 @@ HANDLE OpenModel(const CString& target) {
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// Creates `target`, where a trusted link leads to nothing yet, and writes
+// `content` to it. The file is created exclusively: whatever someone put at
+// that name meanwhile, a link included, is never opened.
+bool WriteNewFile(const CString& target, const VT_CMemFile& content, const CString& qmfSibling) {
+  HANDLE created = CreateFile(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created == INVALID_HANDLE_VALUE) return false;
+  if (!qmfSibling.IsEmpty()) DeleteFile(qmfSibling);
+  VT_CFile file(created);
+  if (WriteContent(file, content)) return true;
+  DeleteFile(target);
+  return false;
+}
+
 // Writes `content` to a new file beside `target` and renames it over the
-// target, so the old file stays until the new one is complete; a link at
-// the target is replaced, never written through. Where nothing can be
+// target, so the old file stays until the new one is complete. `target` is
+// where the links at the packet's target lead when they are trusted (the
+// link stays, its file gets the content); a link still found here belongs to
+// another user and is replaced, never written through. Where nothing can be
 // created beside it (a directory this process may not write), the target is
 // rewritten in place, as its own permissions allow. `qmfSibling` (when not
 // empty) is deleted once the file is open.
@@ -202,14 +218,21 @@ BOOL VT_CBackupFile::Restore(LPCWSTR newTarget) {
   CString directory = VT_DirectoryPart(target);
   if (!directory.IsEmpty() && !VT_DirectoryExists(directory) && !VT_CreateDirectoryTree(directory)) return FALSE;
 
+  // The name, its extension and its sibling are the packet's; the file
+  // written, its status and the action are where trusted links lead.
   CString extension = VT_ExtensionUpper(target);
   CString qmfSibling;
   if (extension == u"QMF") {
     CString name = VT_FileNamePart(target);
     qmfSibling = directory + name.Left(name.ReverseFind(u'.')) + u".BLD";
   }
+  CString file;
+  VT_LinkEnd end = VT_FollowTrustedLinks(target, &file);
+  if (end == VT_LinkEnd::kUnusable) return FALSE;
   try {
-    if (!WriteTarget(target, m_content, qmfSibling)) return FALSE;
+    bool written = end == VT_LinkEnd::kMissing ? WriteNewFile(file, m_content, qmfSibling)
+                                               : WriteTarget(file, m_content, qmfSibling);
+    if (!written) return FALSE;
   } catch (CException* e) {
     e->Delete();  // the protection of a file rewritten in place could not be cleared
     return FALSE;
@@ -218,12 +241,12 @@ BOOL VT_CBackupFile::Restore(LPCWSTR newTarget) {
   BOOL ok = TRUE;
   try {
     CFileStatus status;
-    CFile::GetStatus(target, status);
+    CFile::GetStatus(file, status);
     status.m_ctime = m_timeCreation.ToCTime();
     status.m_mtime = m_timeWrite.ToCTime();
     status.m_atime = m_timeAccess.ToCTime();
     status.m_attribute = m_bAttributes;
-    CFile::SetStatus(target, status);
+    CFile::SetStatus(file, status);
   } catch (CFileException* e) {
     e->Delete();
     ok = FALSE;
@@ -232,12 +255,12 @@ BOOL VT_CBackupFile::Restore(LPCWSTR newTarget) {
   // The action follows from the file's extension, not from text anywhere in its path.
   if (m_wAction == actionRegister) {
     if (IsOneOf(extension, {u"OCX", u"DLL"})) {
-      ok = RegisterPacketModule(target);
+      ok = RegisterPacketModule(file);
     } else if (IsOneOf(extension, {u"FON", u"FNT", u"TTF", u"FOT"})) {
-      ok = AddFontResource(target) != 0;
+      ok = AddFontResource(file) != 0;
     }
   } else if (m_wAction == actionRun && IsOneOf(extension, {u"BAT", u"COM", u"EXE"})) {
-    ok = RunPacketProgram(target, m_strArguments);
+    ok = RunPacketProgram(file, m_strArguments);
   }
   return ok;
 }

@@ -37,11 +37,13 @@ class VT_CBackupFile : public CObject {
   virtual BOOL Capture(LPCWSTR source, LPCWSTR targetDirectory, BOOL withContent, WORD action,
                        LPCWSTR arguments, const CFileStatus* status);
   // Writes the file at the target (or `newTarget`, which becomes the target)
-  // through a new file beside it that replaces it whole (a link at the
-  // target included, which is never written through), or in place where the
-  // directory may not be written; then sets its times and attributes and
-  // runs the action. The packet keeps its content, so a later restore writes
-  // the same file.
+  // through a new file beside it that replaces it whole, or in place where
+  // the directory may not be written; then sets its times and attributes and
+  // runs the action. A link at the target that this user or root made is
+  // written through: the file it leads to is restored there (created when
+  // there is none) and the link stays. A link another user made is replaced,
+  // never written through; links that loop fail the restore. The packet
+  // keeps its content, so a later restore writes the same file.
   virtual BOOL Restore(LPCWSTR newTarget);
   virtual void CheckChanged(WORD formatVersion);
   // Clears paths and arguments, format text "1", changed, action, size and

@@ -1,7 +1,7 @@
 // File packets on a host with links, letter case and other users: walks
 // stay in their tree, removals take the exact name first, and restores
-// neither write through a link that someone planted nor need more rights
-// than the file itself gives.
+// write through links of their own user or root, never through a link that
+// another user planted, and need no more rights than the file itself gives.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -126,18 +126,94 @@ TEST_F(PacketTest, ARestoreReplacesAFifoAtItsTargetWithoutWaitingOnIt) {
   EXPECT_EQ(Read("pipe.txt"), "new");
 }
 
-TEST_F(PacketTest, ARestoreChangesNoModeThroughALink) {
+TEST_F(PacketTest, ARestoreWritesThroughItsOwnLinksAndKeepsThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> links;  // at the target first
+    const char* file;                                      // where they end
+    bool exists;
+  };
+  std::string elsewhere = Host("elsewhere");
+  const Case cases[] = {
+      {"absolute", {{"out/a.txt", elsewhere + "/a.txt"}}, "elsewhere/a.txt", true},
+      {"relative chain", {{"out/b.txt", "hop.txt"}, {"out/hop.txt", "../elsewhere/b.txt"}}, "elsewhere/b.txt", true},
+      {"dangling", {{"out/c.txt", "../elsewhere/c.txt"}}, "elsewhere/c.txt", false},
+  };
+  MakeDir("elsewhere");
+  MakeDir("out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exists) {
+      Write(c.file, "old");
+      ASSERT_EQ(chmod(Host(c.file).c_str(), 0640), 0);
+    }
+    for (const auto& [at, to] : c.links) ASSERT_EQ(symlink(to.c_str(), Host(at).c_str()), 0);
+    VT_CBackupFile packet;
+    packet.m_content.Assign(reinterpret_cast<const BYTE*>("new"), 3);
+    EXPECT_TRUE(packet.Restore(Path(c.links.front().first)));
+    for (const auto& link : c.links) EXPECT_TRUE(IsLink(link.first)) << link.first;
+    EXPECT_EQ(Read(c.file), "new");
+    if (c.exists) {
+      EXPECT_EQ(Mode(c.file), 0640u);  // the file's permissions stay
+    }
+  }
+  EXPECT_EQ(Names("elsewhere"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(Names("out"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "hop.txt"}));
+}
+
+TEST_F(PacketTest, ARestoreThroughALinkSetsTheTimesAndAttributesOfTheFileItLeadsTo) {
+  // The link itself keeps no attributes: the restore used to fail on it.
   MakeDir("elsewhere");
   Write("elsewhere/ro.txt", "kept");
   ASSERT_EQ(chmod(Host("elsewhere/ro.txt").c_str(), 0444), 0);
-  MakeDir("out");
-  ASSERT_EQ(symlink(Host("elsewhere/ro.txt").c_str(), Host("out/target.txt").c_str()), 0);
+  ASSERT_EQ(symlink(Host("elsewhere/ro.txt").c_str(), Host("target.txt").c_str()), 0);
   VT_CBackupFile packet;
   packet.m_content.Assign(reinterpret_cast<const BYTE*>("new"), 3);
-  EXPECT_TRUE(packet.Restore(Path("out/target.txt")));
-  EXPECT_EQ(Mode("elsewhere/ro.txt"), 0444u);
-  EXPECT_EQ(Read("elsewhere/ro.txt"), "kept");
-  EXPECT_EQ(Read("out/target.txt"), "new");
+  packet.m_timeWrite = VT_CTime(static_cast<DWORD>(1000000000));
+  packet.m_bAttributes = 0;
+  EXPECT_TRUE(packet.Restore(Path("target.txt")));
+  EXPECT_TRUE(IsLink("target.txt"));
+  EXPECT_EQ(Read("elsewhere/ro.txt"), "new");
+  EXPECT_EQ(GetFileAttributes(Path("elsewhere/ro.txt")) & FILE_ATTRIBUTE_READONLY, 0u);
+  CFileStatus status;
+  ASSERT_TRUE(CFile::GetStatus(Path("elsewhere/ro.txt"), status));
+  EXPECT_EQ(status.m_mtime.GetTime(), 1000000000);
+}
+
+TEST_F(PacketTest, ARestoreOntoLinksThatLoopFailsAndWritesNothing) {
+  MakeDir("out");
+  ASSERT_EQ(symlink("self.txt", Host("out/self.txt").c_str()), 0);
+  ASSERT_EQ(symlink("b.txt", Host("out/a.txt").c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", Host("out/b.txt").c_str()), 0);
+  for (const char* target : {"out/self.txt", "out/a.txt"}) {
+    SCOPED_TRACE(target);
+    VT_CBackupFile packet;
+    packet.m_content.Assign(reinterpret_cast<const BYTE*>("new"), 3);
+    EXPECT_FALSE(packet.Restore(Path(target)));
+  }
+  for (const char* link : {"out/self.txt", "out/a.txt", "out/b.txt"}) EXPECT_TRUE(IsLink(link)) << link;
+  EXPECT_EQ(Names("out"), (std::vector<std::string>{"a.txt", "b.txt", "self.txt"}));
+}
+
+TEST_F(PacketTest, ARestoreFollowsNoLinkOfAnotherUserEvenBehindItsOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: another user (uid 65534) plants the link";
+  Write("victim.conf", "secret");
+  ASSERT_EQ(chmod(Host("victim.conf").c_str(), 0600), 0);
+  MakeDir("shared");
+  ASSERT_EQ(chmod(Host("shared").c_str(), 01777), 0);
+  std::string victim = Host("victim.conf");
+  ASSERT_EQ(AsOtherUser([&] { return symlink(victim.c_str(), Host("shared/hop.conf").c_str()) == 0 ? 0 : 1; }), 0);
+  // Root's own link leads to the planted one: the chain is not trusted, so
+  // the target's link is replaced as a planted one would be.
+  ASSERT_EQ(symlink(Host("shared/hop.conf").c_str(), Host("app.conf").c_str()), 0);
+  VT_CBackupFile packet;
+  packet.m_content.Assign(reinterpret_cast<const BYTE*>("new"), 3);
+  EXPECT_TRUE(packet.Restore(Path("app.conf")));
+  EXPECT_FALSE(IsLink("app.conf"));
+  EXPECT_EQ(Read("app.conf"), "new");
+  EXPECT_EQ(Read("victim.conf"), "secret");
+  EXPECT_EQ(Mode("victim.conf"), 0600u);
+  EXPECT_TRUE(IsLink("shared/hop.conf"));
 }
 
 TEST_F(PacketTest, AWritableFileInADirectoryThatCannotBeWrittenIsRestoredInPlace) {
