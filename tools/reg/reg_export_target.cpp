@@ -88,15 +88,8 @@ bool ExportTarget::OpenReplacement(const std::string& target, bool existing) {
   if (fd < 0) return Fail("Cannot write " + target, errno);
   temp_ = temp;
   fd_ = fd;
-  if (existing) {
-    // The replacement keeps what the old file had: its owner where we may give
-    // it, and its mode.
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      int ignored = fchown(fd_, old.st_uid, old.st_gid);
-      (void)ignored;
-    }
-    if (fchmod(fd_, old.st_mode & 07777) != 0) return Fail("Cannot write " + target, errno);
-  }
+  // The replacement keeps the old file's mode; it belongs to whoever exports.
+  if (existing && fchmod(fd_, old.st_mode & 0777) != 0) return Fail("Cannot write " + target, errno);
   return true;
 }
 
