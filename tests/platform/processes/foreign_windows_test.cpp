@@ -52,6 +52,14 @@ std::vector<HWND> AwaitWindows(DWORD processId) {
   return windows;
 }
 
+// Starts the window helper, a program with one window.
+bool StartWindowHelper(PROCESS_INFORMATION* info) {
+  std::u16string line = u"window_helper";
+  STARTUPINFO startup{};
+  startup.cb = DEVICE_STARTUPINFO_SIZE;
+  return CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, info) != FALSE;
+}
+
 class ForeignWindows : public ::testing::Test {
  protected:
   void SetUp() override { setenv("DEVICE_DISPLAY", "headless", 1); }
@@ -59,11 +67,8 @@ class ForeignWindows : public ::testing::Test {
 };
 
 TEST_F(ForeignWindows, AnotherProcesssWindowIsListedAndClosesOnWmClose) {
-  std::u16string line = u"window_helper";
-  STARTUPINFO startup{};
-  startup.cb = DEVICE_STARTUPINFO_SIZE;
   PROCESS_INFORMATION info{};
-  ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  ASSERT_TRUE(StartWindowHelper(&info));
   std::vector<HWND> windows = AwaitWindows(info.dwProcessId);
   ASSERT_EQ(windows.size(), 1u);
   HWND hwnd = windows[0];
@@ -202,11 +207,8 @@ TEST_F(ForeignWindows, AWindowsFolderOthersMayWriteIsRefused) {
 
 // Peers that connect and say nothing keep no one else from an answer.
 TEST_F(ForeignWindows, IdleConnectionsDoNotHideAProcesssWindows) {
-  std::u16string line = u"window_helper";
-  STARTUPINFO startup{};
-  startup.cb = DEVICE_STARTUPINFO_SIZE;
   PROCESS_INFORMATION info{};
-  ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  ASSERT_TRUE(StartWindowHelper(&info));
   std::vector<HWND> windows = AwaitWindows(info.dwProcessId);
   ASSERT_EQ(windows.size(), 1u);
   std::string path = state_.path() + "/windows/" + std::to_string(info.dwProcessId);
@@ -230,19 +232,15 @@ TEST_F(ForeignWindows, IdleConnectionsDoNotHideAProcesssWindows) {
 // A killed process cannot remove its socket; the next process that starts
 // serving does, without anybody listing windows.
 TEST_F(ForeignWindows, TheNextProcessRemovesTheSocketOfAKilledOne) {
-  STARTUPINFO startup{};
-  startup.cb = DEVICE_STARTUPINFO_SIZE;
   PROCESS_INFORMATION killed{}, next{};
-  std::u16string line = u"window_helper";
-  ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &killed));
+  ASSERT_TRUE(StartWindowHelper(&killed));
   std::string killedSocket = state_.path() + "/windows/" + std::to_string(killed.dwProcessId);
   ASSERT_TRUE(AwaitPath(killedSocket, true));
   ASSERT_TRUE(TerminateProcess(killed.hProcess, 9));
   ASSERT_EQ(WaitForSingleObject(killed.hProcess, 20000), WAIT_OBJECT_0);
   ASSERT_TRUE(std::filesystem::exists(killedSocket)) << "a killed process removed its socket itself";
 
-  line = u"window_helper";
-  ASSERT_TRUE(CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &next));
+  ASSERT_TRUE(StartWindowHelper(&next));
   ASSERT_TRUE(AwaitPath(state_.path() + "/windows/" + std::to_string(next.dwProcessId), true));
   EXPECT_FALSE(std::filesystem::exists(killedSocket));
   TerminateProcess(next.hProcess, 0);
