@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,15 @@ DWORD ErrorOfSpawn(int error) {
   }
 }
 
+// A started program that cannot be tracked would run unwatched and never be
+// reaped, and a caller told of the failure might start it again: it is ended
+// before it can matter. It is ours and not yet reaped, so its id is still its own.
+void EndUntracked(pid_t pid) {
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
@@ -120,16 +131,20 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
   // The child is ours and not yet reaped, so its id cannot be reused here.
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) {
-    // Untracked, it would run unwatched and never be reaped, and a caller told
-    // of the failure might start it again: it is ended before it can matter.
     DWORD error = errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_GEN_FAILURE;
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    EndUntracked(pid);
     SetLastError(error);
     return FALSE;
   }
-  auto process = std::make_shared<processes::ProcessObject>(pid, pidfd, PROCESS_ALL_ACCESS | SYNCHRONIZE, true);
+  std::shared_ptr<processes::ProcessObject> process;
+  try {
+    process = std::make_shared<processes::ProcessObject>(pid, pidfd, PROCESS_ALL_ACCESS | SYNCHRONIZE, true);
+  } catch (const std::exception&) {
+    // No watcher could be set up (no memory, no thread).
+    EndUntracked(pid);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   HANDLE processHandle = InsertKernelObject(process);
   HANDLE threadHandle = InsertKernelObject(std::make_shared<processes::ProcessThreadObject>(process));
   if (processInformation != nullptr) {
