@@ -8,9 +8,9 @@ std::atomic<DWORD> g_endWait{20000};
 std::atomic<DWORD> g_startPause{1000};
 }  // namespace
 
-bool StartCommandLine(const CString& commandLine, PROCESS_INFORMATION* info) {
-  if (commandLine.GetLength() > DEVICE_COMMAND_LINE_LIMIT) return false;
-  WCHAR buffer[DEVICE_COMMAND_LINE_LIMIT + 1] = {};
+bool StartCommandLine(const CString& commandLine, PROCESS_INFORMATION* info, int addedQuotes) {
+  if (commandLine.GetLength() - addedQuotes > DEVICE_COMMAND_LINE_LIMIT) return false;
+  WCHAR buffer[DEVICE_COMMAND_LINE_LIMIT + 3] = {};
   std::copy_n(commandLine.GetString(), commandLine.GetLength(), buffer);
   STARTUPINFO startup{};
   startup.cb = DEVICE_STARTUPINFO_SIZE;

@@ -11,8 +11,9 @@
 // characters and the terminator): no application name, no inheritance, flags
 // 0, start-up information with only its size. A longer line is refused and
 // nothing runs: cut to the buffer it would start something else. On success
-// the caller closes both handles.
-bool StartCommandLine(const CString& commandLine, PROCESS_INFORMATION* info);
+// the caller closes both handles. `addedQuotes` (0 or 2) quotes the caller put
+// around a path of its own making: they do not count toward the 259.
+bool StartCommandLine(const CString& commandLine, PROCESS_INFORMATION* info, int addedQuotes = 0);
 
 DWORD ProcessEndWaitMilliseconds();
 DWORD ProcessStartPauseMilliseconds();

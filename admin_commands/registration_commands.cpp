@@ -209,12 +209,14 @@ CString DriverServerProgId(const CString& serverPath) {
 }  // namespace
 
 void CAF_RegisterLokalRemoteServer::Execute() {
-  // A path built here may hold blanks: it is quoted, so the line names exactly this program.
-  CString line = (!m_strServerPath.IsEmpty() && m_strServerPath[0] == u'"')
-                     ? m_strServerPath + m_strArguments
-                     : CString(u"\"") + m_strServerPath + u"\"" + m_strArguments;
+  // A path built here may hold blanks: it is quoted, so the line names exactly
+  // this program. The quotes are ours, not the caller's: they do not count
+  // toward the line's 259 characters.
+  bool quoted = !m_strServerPath.IsEmpty() && m_strServerPath[0] == u'"';
+  CString line = quoted ? m_strServerPath + m_strArguments
+                        : CString(u"\"") + m_strServerPath + u"\"" + m_strArguments;
   PROCESS_INFORMATION info{};
-  if (!StartCommandLine(line, &info)) {
+  if (!StartCommandLine(line, &info, quoted ? 0 : 2)) {
     m_lResult = 0;
     return;
   }

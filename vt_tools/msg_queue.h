@@ -7,9 +7,15 @@
 // through a synchronous send of VT_WM_MSGQ_DELIVER (wParam: user data, lParam:
 // the message). A consumer accepts by returning exactly 1; otherwise the same
 // message is offered again after a pause, and the ones behind it wait.
+//
+// The consumer may stop, clear or destroy the queue while it handles a
+// message. The delivery thread is then let go at once instead of awaited: it
+// destroys the message it was delivering and ends without touching the queue
+// again, so the queue can be started again (EnsureRunning) or go away.
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "platform/base/cstring.h"
 #include "vt_tools/oblist_sync.h"
@@ -34,7 +40,8 @@ class VT_CMsgQ {
 
   // Sets the five fields; restarts nothing. A capacity of (UINT)-1 is no practical limit.
   void Configure(LPCWSTR name, DWORD_PTR userData, Callback callback, HWND target, UINT capacity);
-  // Stops the delivery thread (waiting without limit), which destroys the waiting messages.
+  // Stops the delivery thread (waiting without limit), which destroys the
+  // waiting messages. From the consumer, the thread is let go instead.
   void Stop();
   BOOL IsRunning() const { return m_thread.HasThread(); }
   BOOL EnsureRunning();
@@ -46,9 +53,18 @@ class VT_CMsgQ {
   const VT_CWorkerThread& GetWorker() const { return m_thread; }
 
  private:
+  // What one delivery thread shares with the queue; it outlives the queue.
+  struct DeliveryRun;
+
   BOOL StartThread();
+  // Called by the consumer (the callback on the delivery thread, or the
+  // window's handler of a delivery): lets the thread go without waiting for
+  // it and takes the waiting messages out of its hands. False for any other
+  // caller, who can wait for the thread.
+  bool ReleaseFromConsumer();
   static DWORD DeliveryThread(VT_CWorkerThread* thread);
-  void Deliver(VT_CWorkerThread* thread);
+  // False when the queue let the thread go meanwhile: the queue may be gone.
+  bool Deliver(VT_CWorkerThread* thread, DeliveryRun& run);
   // Removes and destroys every message still in the list.
   void DestroyWaiting();
 
@@ -59,6 +75,7 @@ class VT_CMsgQ {
   std::atomic<Callback> m_pfnCallback{nullptr};
   VT_CWorkerThread m_thread;
   VT_CObListSync m_list;
+  std::shared_ptr<DeliveryRun> m_run;
 };
 
 namespace vt_test {

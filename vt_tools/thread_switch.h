@@ -7,10 +7,13 @@
 // starts, not the call itself.
 //
 // The window must exist (created on the thread that is to run the calls)
-// before anything is posted; this class does not create it.
+// before anything is posted; this class does not create it. When the window
+// or this object goes, every call still queued is cancelled and freed, and
+// its waiter returns 0.
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "platform/base/afxmt.h"
 #include "platform/framework/cwnd.h"
@@ -25,15 +28,15 @@ typedef void (*VT_THREADSWITCHPROC)(DWORD arg1, DWORD arg2, DWORD arg3, DWORD ar
 struct ThreadSwitchCall {
   DWORD arg1, arg2, arg3, arg4;
   VT_THREADSWITCHPROC function;  // null runs nothing
-  std::atomic<LONG>* done;       // the waiting caller's flag, or null
+  std::atomic<LONG>* done;       // the waiting caller's flag (1 done, 2 window gone), or null
   BOOL cancelled;                // set by a waiter that gave up (under the lock)
 };
 
 class VT_CThreadSwitch : public CWnd {
   DECLARE_DYNAMIC(VT_CThreadSwitch)
  public:
-  VT_CThreadSwitch() = default;
-  // Destroys the window if it still exists.
+  VT_CThreadSwitch();
+  // Destroys the window if it still exists, and cancels every queued call.
   ~VT_CThreadSwitch() override;
 
   // Without waiting: the post result (non-zero when posted). Waiting: 1 when
@@ -48,12 +51,26 @@ class VT_CThreadSwitch : public CWnd {
   // On the window's thread: runs the record's call unless cancelled, frees it.
   afx_msg LRESULT OnThreadSwitchCall(WPARAM unused, LPARAM record);
 
+ protected:
+  // The window is gone: its queued calls will never be handled.
+  void PostNcDestroy() override;
+
  private:
+  // The lock and the calls posted and not yet handled. Waiters hold it too,
+  // so it outlives this object for as long as one of them looks at it.
+  struct Calls;
+  // Frees every queued call and releases its waiter.
+  void CancelQueued();
+
   template <class GiveUp>
   DWORD Post(VT_THREADSWITCHPROC function, DWORD arg1, DWORD arg2, DWORD arg3, DWORD arg4, BOOL wait,
              GiveUp giveUp);
 
-  // Serialises the choice between running and cancelling a waited call.
-  CCriticalSection m_lock;
+  std::shared_ptr<Calls> m_calls;
   DECLARE_MESSAGE_MAP()
 };
+
+namespace vt_test {
+// Call records allocated and not yet freed, in the whole process.
+LONG LiveThreadSwitchCalls();
+}  // namespace vt_test

@@ -63,7 +63,9 @@ void VT_CWorkerThread::Stop(DWORD timeout) {
     if (m_bUseWakeEvent) Wake();
     // A thread left suspended would never see the stop.
     ::ResumeThread(m_hThread);
-    WaitHandlingSentMessages(m_hThread, timeout);
+    // The thread cannot wait for its own end: stopped from inside, it ends
+    // once it is back in its loop.
+    if (!IsCurrentThread()) WaitHandlingSentMessages(m_hThread, timeout);
     CloseHandle(m_hThread);
   }
   m_hThread = nullptr;

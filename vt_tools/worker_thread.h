@@ -31,6 +31,8 @@ class VT_CWorkerThread {
              LPSECURITY_ATTRIBUTES security = nullptr, int priority = THREAD_PRIORITY_NORMAL);
   // Clears the running flag, signals the wake event (when in use) and waits at
   // most `timeout` ms for the thread to end. Does nothing when not running.
+  // Called on the thread itself it does not wait: the thread ends when it
+  // next looks at IsRunning, and HasThread is FALSE at once.
   void Stop(DWORD timeout);
 
   // Pass-throughs to the platform thread; 0 and nothing done without a thread.
@@ -45,6 +47,8 @@ class VT_CWorkerThread {
   BOOL HasThread() const { return m_hThread != nullptr; }
   HANDLE GetHandle() const { return m_hThread; }
   DWORD GetThreadId() const { return m_nThreadId; }
+  // Whether the caller runs on this wrapper's thread.
+  BOOL IsCurrentThread() const { return m_hThread != nullptr && m_nThreadId == ::GetCurrentThreadId(); }
   void* GetOwner() const { return m_pOwner; }
   void SetName(LPCWSTR name) { m_strName = name; }
   const CString& GetName() const { return m_strName; }

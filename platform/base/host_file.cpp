@@ -7,11 +7,17 @@
 
 bool ReadHostFile(const std::string& path, std::string* bytes, size_t limit) {
   bytes->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO without a writer cannot hold the reader;
+  // only regular files are read (a FIFO or a device has no end to wait for).
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
-  // A regular file too large is refused unread; /proc files report no size.
   struct stat info {};
-  if (fstat(fd, &info) == 0 && info.st_size > 0) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  // A regular file too large is refused unread; /proc files report no size.
+  if (info.st_size > 0) {
     if (static_cast<unsigned long long>(info.st_size) > limit) {
       close(fd);
       return false;

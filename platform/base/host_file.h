@@ -7,5 +7,6 @@
 #include <string>
 
 // Reads the file at `path` into `bytes`. False when it cannot be opened or
-// read, or holds more than `limit` bytes; `bytes` is then empty.
+// read, is not a regular file (a FIFO, a device, a directory), or holds more
+// than `limit` bytes; `bytes` is then empty. Never waits for a writer.
 bool ReadHostFile(const std::string& path, std::string* bytes, size_t limit);

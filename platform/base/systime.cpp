@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/base/host_file.h"
 #include "platform/base/state_dir.h"
 #include "platform/base/winerror.h"
 
@@ -51,14 +53,29 @@ ClockOffset& Offset() {
   return *o;
 }
 
-std::string OffsetPath() { return DeviceStateDirPath() + "/clock_offset"; }
+// Empty when there is no home to keep the state in.
+std::string OffsetPath() {
+  std::string dir = DeviceStateDirPath();
+  return dir.empty() ? std::string() : dir + "/clock_offset";
+}
+
+// The offset written in the state directory, 0 without one. A directory that
+// is not to be trusted (another user may write it) offers nothing to read.
+int64_t ReadOffset(const std::string& path) {
+  std::string error;
+  bool exists = false;
+  if (ExistingDeviceStateDir(&error, &exists).empty() || !exists) return 0;
+  std::string text;
+  if (!ReadHostFile(path, &text, 64)) return 0;
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
 
 int64_t CurrentOffset() {
   ClockOffset& o = Offset();
   std::lock_guard<std::mutex> lock(o.mutex);
   std::string path = OffsetPath();
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
     o.value = 0;
     o.path = path;
     o.size = -1;
@@ -67,12 +84,7 @@ int64_t CurrentOffset() {
   if (path == o.path && st.st_size == o.size && st.st_mtim.tv_sec == o.mtime.tv_sec &&
       st.st_mtim.tv_nsec == o.mtime.tv_nsec)
     return o.value;
-  int64_t value = 0;
-  if (FILE* f = std::fopen(path.c_str(), "r")) {
-    long long v = 0;
-    if (std::fscanf(f, "%lld", &v) == 1) value = v;
-    std::fclose(f);
-  }
+  int64_t value = ReadOffset(path);
   o.value = value;
   o.path = path;
   o.size = st.st_size;

@@ -64,7 +64,7 @@ GUID GuidAt(const unsigned char* p) {
 bool ReadTypeLibIdentity(const unsigned char* data, size_t size, TypeLibIdentity* identity) {
   if (data == nullptr || identity == nullptr || size < kHeaderSize) return false;
   Bytes b(data, size);
-  uint32_t magic, libidPos, lcid, flags, version, libFlags, typeCount, namePos;
+  uint32_t magic = 0, libidPos = 0, lcid = 0, flags = 0, version = 0, libFlags = 0, typeCount = 0, namePos = 0;
   b.U32(0x00, &magic);
   b.U32(0x08, &libidPos);
   b.U32(0x0C, &lcid);

@@ -25,14 +25,19 @@ uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16)
 // collection), a raw bitmap font (version 2 or 3 whose size field is the file
 // size), or a 16-bit module (the container of .FON and .FOT files).
 bool LooksLikeFont(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO without a writer must not hold the caller. Only a
+  // regular file can be a font.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   unsigned char head[64] = {};
   ssize_t n = ::pread(fd, head, sizeof head, 0);
-  struct stat st {};
-  bool statted = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   bool font = false;
-  if (statted && n >= 6) {
+  if (n >= 6) {
     if (std::memcmp(head, "\x00\x01\x00\x00", 4) == 0 || std::memcmp(head, "true", 4) == 0 ||
         std::memcmp(head, "OTTO", 4) == 0 || std::memcmp(head, "ttcf", 4) == 0) {
       font = true;

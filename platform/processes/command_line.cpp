@@ -5,6 +5,18 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// No host file has a longer path or name, so longer prefixes are not looked up
+// (each look-up may read a directory: unbounded, a long line took minutes).
+constexpr size_t kLongestPath = 4095;
+constexpr size_t kLongestName = 255;
+
+bool MayNameAFile(std::u16string_view candidate) {
+  if (candidate.size() > kLongestPath) return false;
+  size_t separator = candidate.find_last_of(u"\\/");
+  size_t name = separator == std::u16string_view::npos ? candidate.size() : candidate.size() - separator - 1;
+  return name <= kLongestName;
+}
+
 }  // namespace
 
 std::vector<std::u16string> SplitArguments(std::u16string_view text) {
@@ -75,13 +87,16 @@ SplitCommandLine Split(std::u16string_view line, const ProgramResolver& resolve)
   size_t pos = start;
   for (;;) {
     while (pos < line.size() && !IsBlank(line[pos])) ++pos;
-    std::u16string candidate(line.substr(start, pos - start));
+    std::u16string_view candidate = line.substr(start, pos - start);
     if (firstEnd == std::u16string_view::npos) firstEnd = pos;
-    std::u16string found = resolve(candidate);
-    if (!found.empty()) {
-      result.program = found;
-      result.arguments = SplitArguments(line.substr(pos));
-      return result;
+    if (candidate.size() > kLongestPath) break;
+    if (MayNameAFile(candidate)) {
+      std::u16string found = resolve(std::u16string(candidate));
+      if (!found.empty()) {
+        result.program = found;
+        result.arguments = SplitArguments(line.substr(pos));
+        return result;
+      }
     }
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     if (pos >= line.size()) break;

@@ -5,7 +5,8 @@
 // up to the closing quote. An unquoted one runs to the first blank, unless
 // the line goes on with more blank-separated words: then successively longer
 // prefixes ("C:\Program", "C:\Program Files\app", ...) are tried until one
-// names an existing file. The rest of the line is split into arguments by the
+// names an existing file; prefixes longer than any host path, or whose last
+// name is longer than any host file name, are not tried. The rest of the line is split into arguments by the
 // run-time library's rules (blanks separate, quotes group, 2n backslashes
 // before a quote are n backslashes and the quote counts, 2n+1 are n
 // backslashes and a literal quote, "" inside quotes is a literal quote).

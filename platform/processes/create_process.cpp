@@ -1,12 +1,15 @@
 // CreateProcess: the device's command-line rules, then a direct start of the
 // program (posix_spawn, no shell), watched through a pidfd.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,24 +36,6 @@ bool HasExtension(const std::u16string& name) {
 bool IsFile(const std::string& host) {
   struct stat st {};
   return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The device runs a file by its extension, and has no permission bits: a
-// program file written by a program (a restored file packet, say) is
-// runnable there. Here it may lack the execute bit; a ".exe" or ".com" file
-// whose owner we are gets it where it can be read.
-bool MakeRunnableByExtension(const std::string& host) {
-  size_t dot = host.rfind('.');
-  if (dot == std::string::npos || host.find('/', dot) != std::string::npos) return false;
-  std::string extension = host.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension != "exe" && extension != "com") return false;
-  struct stat st {};
-  if (stat(host.c_str(), &st) != 0 || st.st_uid != geteuid()) return false;
-  mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-  mode_t runnable = (readable & S_IRUSR ? S_IXUSR : 0) | (readable & S_IRGRP ? S_IXGRP : 0) |
-                    (readable & S_IROTH ? S_IXOTH : 0);
-  return runnable != 0 && chmod(host.c_str(), st.st_mode | runnable) == 0;
 }
 
 // The device path of the file a program name names, or empty. A bare name
@@ -85,11 +70,24 @@ DWORD ErrorOfSpawn(int error) {
   }
 }
 
+// A started program that cannot be tracked would run unwatched and never be
+// reaped, and a caller told of the failure might start it again: it is ended
+// before it can matter. It is ours and not yet reaped, so its id is still its own.
+void EndUntracked(pid_t pid) {
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
                    DWORD, LPVOID, LPCWSTR, LPSTARTUPINFO, LPPROCESS_INFORMATION processInformation) {
   std::u16string line = commandLine != nullptr ? std::u16string(commandLine) : std::u16string();
+  if (line.size() > DEVICE_PROCESS_LINE_LIMIT) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
   processes::SplitCommandLine split;
   if (applicationName != nullptr && *applicationName != 0) {
     // The application name is the program; the whole line is the arguments,
@@ -112,7 +110,8 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
     return FALSE;
   }
   std::string host = DevicePathToHost(device.c_str());
-  if (access(host.c_str(), X_OK) != 0 && !(MakeRunnableByExtension(host) && access(host.c_str(), X_OK) == 0)) {
+  // Starting a program changes no file: one that may not be run is refused.
+  if (access(host.c_str(), X_OK) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -132,10 +131,20 @@ BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRI
   // The child is ours and not yet reaped, so its id cannot be reused here.
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) {
-    SetLastError(ERROR_GEN_FAILURE);
+    DWORD error = errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_GEN_FAILURE;
+    EndUntracked(pid);
+    SetLastError(error);
     return FALSE;
   }
-  auto process = std::make_shared<processes::ProcessObject>(pid, pidfd, PROCESS_ALL_ACCESS | SYNCHRONIZE, true);
+  std::shared_ptr<processes::ProcessObject> process;
+  try {
+    process = std::make_shared<processes::ProcessObject>(pid, pidfd, PROCESS_ALL_ACCESS | SYNCHRONIZE, true);
+  } catch (const std::exception&) {
+    // No watcher could be set up (no memory, no thread).
+    EndUntracked(pid);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   HANDLE processHandle = InsertKernelObject(process);
   HANDLE threadHandle = InsertKernelObject(std::make_shared<processes::ProcessThreadObject>(process));
   if (processInformation != nullptr) {

@@ -19,6 +19,9 @@
 
 // The command-line buffer of the device: 259 characters and the terminator.
 #define DEVICE_COMMAND_LINE_LIMIT 259
+// The longest command line CreateProcess takes; a longer one fails with
+// ERROR_FILENAME_EXCED_RANGE.
+#define DEVICE_PROCESS_LINE_LIMIT 32767
 
 // The device's start-up information is 68 bytes; only its size is read here.
 struct STARTUPINFO {

@@ -181,13 +181,17 @@ bool RegStore::FileHasData() const {
 LONG RegStore::Open(Intent intent) {
   readOnly_ = false;
   std::string error;
-  std::string dir = DeviceStateDir(&error);
+  bool dirExists = true;
+  std::string dir = intent == Intent::kRead ? ExistingDeviceStateDir(&error, &dirExists) : DeviceStateDir(&error);
   if (dir.empty()) {
     path_ = DeviceStateDirPath() + "/registry.db";
     problem_ = "cannot use the device state directory: " + error;
     return ERROR_CANTOPEN;
   }
   path_ = dir + "/registry.db";
+  // Reading creates nothing, not even the directory: an empty registry stands
+  // in until the first write.
+  if (!dirExists) return OpenPlaceholder();
   bool dirWritable = access(dir.c_str(), W_OK) == 0;
   struct stat st;
   if (stat(path_.c_str(), &st) != 0) {

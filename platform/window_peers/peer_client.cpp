@@ -1,7 +1,6 @@
 // Asks the other processes of the device about their windows, and registers
 // the service through which the window system reaches them.
 #include <dirent.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,12 +19,21 @@ namespace {
 
 // A socket whose process has ended is removed; one whose process lives but
 // does not answer is only skipped.
-void ForgetIfStale(const std::string& path, uint32_t pid) {
-  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink(path.c_str());
+void ForgetIfStale(const std::string& path) {
+  if (NobodyListens(path)) unlink(path.c_str());
+}
+
+// The peer at the other end is the process the name promised, and this user's
+// or root's: a name alone proves nothing.
+bool PeerIs(int fd, uint32_t pid) {
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred) return false;
+  return static_cast<uint32_t>(cred.pid) == pid && (cred.uid == geteuid() || cred.uid == 0);
 }
 
 int Connect(uint32_t pid) {
-  std::string dir = SocketDirectory();
+  std::string dir = SocketDirectory(false);
   std::string path = dir.empty() ? std::string() : SocketPath(dir, pid);
   if (path.empty()) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -34,8 +42,13 @@ int Connect(uint32_t pid) {
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    bool refused = errno == ECONNREFUSED;
     close(fd);
-    ForgetIfStale(path, pid);
+    if (refused) ForgetIfStale(path);
+    return -1;
+  }
+  if (!PeerIs(fd, pid)) {
+    close(fd);
     return -1;
   }
   // A peer that hangs costs at most a few seconds; a busy machine may well
@@ -69,7 +82,7 @@ bool Exchange(uint32_t pid, const Request& request, std::vector<char>* fixedRepl
 
 std::vector<uint32_t> PeerProcesses() {
   std::vector<uint32_t> pids;
-  std::string dir = SocketDirectory();
+  std::string dir = SocketDirectory(false);
   if (dir.empty()) return pids;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return pids;

@@ -1,6 +1,7 @@
 // The small exchange between processes about their top-level windows, over
 // one Unix socket per process in the device state directory
-// ("windows/<process id>"). One request per connection: a fixed 16-byte
+// ("windows/<process id>"). Peers are told apart by the credentials of their
+// connection, never by these names. One request per connection: a fixed 16-byte
 // request, then the answer. Every number is a host-order 32-bit value.
 //
 //   list:  {kList, 0, 0, 0}            -> count, then count x {handle, thread}
@@ -30,10 +31,18 @@ struct WindowRecord {
   uint32_t thread;
 };
 
-// Directory of the sockets; empty when the state directory is unusable.
-std::string SocketDirectory();
+// Directory of the sockets; empty when the state directory or the folder is
+// missing or not to be trusted (PeerDirectoryProblem then says why). Only
+// `create` makes what is missing: listing windows creates nothing.
+std::string SocketDirectory(bool create);
+// Why the last look for the directory found none to use; empty when it did.
+std::string PeerDirectoryProblem();
 // Socket of process `pid`, or empty when its path would not fit a socket address.
 std::string SocketPath(const std::string& directory, uint32_t pid);
+// True only when `path` is a socket (not a link) that nobody listens on: its process ended.
+bool NobodyListens(const std::string& path);
+// Removes the sockets of processes that ended without removing their own.
+void RemoveDeadSockets(const std::string& directory);
 
 // Set on the serving thread: its own EnumWindows lists this process's
 // windows only, so two processes never wait on each other's answers.

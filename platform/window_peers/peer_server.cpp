@@ -1,18 +1,20 @@
 // Answers other processes' questions about this process's top-level windows,
-// on a thread of its own that lives as long as the process.
+// on a thread of its own that lives as long as the process, each question on
+// a thread of its own.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-#include "platform/base/state_dir.h"
 #include "platform/base/winerror.h"
 #include "platform/windows/foreign_windows.h"
 #include "platform/windows/winuser.h"
@@ -93,16 +95,48 @@ void Answer(int fd) {
   }
 }
 
-void Serve(int listener) {
+// Connections being answered. Each has a thread of its own, so a peer that
+// connects and says nothing delays nobody else; beyond the limit a
+// connection is closed at once.
+constexpr int kMaxAnswering = 32;
+std::atomic<int> g_answering{0};
+
+// Only this user and root may ask; the socket's mode says the same, this
+// holds even where the mode was changed.
+bool MayAsk(int fd) {
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof cred &&
+         (cred.uid == geteuid() || cred.uid == 0);
+}
+
+void AnswerAndClose(int fd) {
   t_ownWindowsOnly = true;
+  Answer(fd);
+  close(fd);
+  --g_answering;
+}
+
+void Serve(int listener) {
   for (;;) {
     int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+      int error = errno;
+      if (error == EMFILE || error == ENFILE) usleep(10000);  // a moment for descriptors to free up
+      if (error == EINTR || error == ECONNABORTED || error == EMFILE || error == ENFILE) continue;
       return;
     }
-    Answer(fd);
-    close(fd);
+    if (!MayAsk(fd) || g_answering.load() >= kMaxAnswering) {
+      close(fd);
+      continue;
+    }
+    ++g_answering;
+    try {
+      std::thread(AnswerAndClose, fd).detach();
+    } catch (const std::system_error&) {
+      --g_answering;
+      close(fd);
+    }
   }
 }
 
@@ -110,21 +144,10 @@ void Serve(int listener) {
 
 thread_local bool t_ownWindowsOnly = false;
 
-std::string SocketDirectory() {
-  std::string state = DeviceStateDir();
-  if (state.empty()) return std::string();
-  std::string dir = state + "/windows";
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  return dir;
-}
-
-std::string SocketPath(const std::string& directory, uint32_t pid) {
-  std::string path = directory + "/" + std::to_string(pid);
-  return path.size() < sizeof(sockaddr_un{}.sun_path) ? path : std::string();
-}
-
 void StartServing() {
-  std::string dir = SocketDirectory();
+  std::string dir = SocketDirectory(true);
+  // Processes that were killed could not take their sockets with them.
+  if (!dir.empty()) RemoveDeadSockets(dir);
   std::string path = dir.empty() ? std::string() : SocketPath(dir, static_cast<uint32_t>(getpid()));
   // Without a usable directory this process's windows stay its own.
   if (path.empty()) return;

@@ -169,6 +169,24 @@ TEST_F(Registration, RegisterServerWithoutLookUpOrServerReportsZero) {
   EXPECT_FALSE(KeyExists(u"Demo.DriverServer"));
 }
 
+// The quotes the command puts around the server path are its own: a path and
+// arguments of 259 characters together still start; one more does not.
+TEST_F(Registration, RegisterServerCountsTheLineWithoutTheQuotesItAdds) {
+  std::filesystem::copy_file(BinaryDir() + "/admin_helper", dir_ + "/Demo.exe");
+  const size_t path = Device(dir_ + "/Demo.exe").size();
+  ASSERT_LT(path + 20, static_cast<size_t>(DEVICE_COMMAND_LINE_LIMIT));
+  for (size_t length : {static_cast<size_t>(DEVICE_COMMAND_LINE_LIMIT), static_cast<size_t>(DEVICE_COMMAND_LINE_LIMIT) + 1}) {
+    SCOPED_TRACE(length);
+    // The command puts a blank before the arguments.
+    std::u16string arguments = u"/regserver " + std::u16string(length - path - 1 - 11, u'x');
+    CAF_RegisterLokalRemoteServer command;
+    CLSID clsid{};
+    EXPECT_EQ(command.RegisterServer(u"Demo.exe", arguments.c_str(), &clsid, TRUE),
+              length <= DEVICE_COMMAND_LINE_LIMIT ? 1 : 0);
+    EXPECT_EQ(static_cast<size_t>(command.m_strServerPath.GetLength() + command.m_strArguments.GetLength()), length);
+  }
+}
+
 TEST_F(Registration, RegisterTypeLibraryOfAMissingFileFailsAndRegistersNothing) {
   CAF_MvbRegisterTypeLib command;
   EXPECT_EQ(command.RegisterTypeLibrary(Device(dir_ + "/missing.tlb").c_str()), TYPE_E_CANTLOADLIBRARY);

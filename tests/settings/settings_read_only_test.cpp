@@ -67,6 +67,11 @@ TEST(SettingsReadOnly, AReadOnlyRegistryRefusesTheSaveWithAccessDeniedAndKeepsWh
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   chmod(dir.c_str(), 0700);
+  // Root trusts no directory of another user's: the store goes back to root to be read.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(db.c_str(), 0, 0), 0);
+  }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no user switch, 11 reported success, 12 positions, 13 another error";
   EXPECT_EQ(StoredDebugMode(), 2u);

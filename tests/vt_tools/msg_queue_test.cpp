@@ -269,3 +269,98 @@ TEST(VT_CMsgQ, WithoutCOMTheDeliveryThreadEndsAndMessagesOnlyAccumulate) {
   EXPECT_EQ(consumer.Count(), 0u);
   EXPECT_EQ(counter.destroyed.load(), 3);
 }
+
+namespace {
+
+// A consumer that stops, clears or destroys its own queue from inside the
+// delivery, then accepts the message.
+enum class SelfAction { kStop, kClear, kDestroy };
+
+struct SelfStopper {
+  VT_CMsgQ* queue = nullptr;
+  SelfAction action = SelfAction::kStop;
+  std::atomic<int> offers{0};
+  std::atomic<bool> threadAfter{true};
+  CEvent acted{FALSE, TRUE};
+  CEvent offered{FALSE, FALSE};
+
+  DWORD Offer() {
+    if (++offers == 1) {
+      switch (action) {
+        case SelfAction::kStop: queue->Stop(); break;
+        case SelfAction::kClear: queue->Clear(); break;
+        case SelfAction::kDestroy: delete queue; break;
+      }
+      if (action != SelfAction::kDestroy) threadAfter = queue->GetWorker().HasThread() != FALSE;
+      acted.SetEvent();
+    }
+    offered.SetEvent();
+    return 1;
+  }
+};
+
+DWORD SelfStopperCallback(DWORD_PTR userData, CObject*) { return reinterpret_cast<SelfStopper*>(userData)->Offer(); }
+
+LRESULT SelfStopperWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == VT_WM_MSGQ_DELIVER) return reinterpret_cast<SelfStopper*>(wParam)->Offer();
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(VT_CMsgQ, StoppingClearingOrDestroyingFromTheCallbackFinishesAndTheQueueStartsAgain) {
+  const struct {
+    const char* name;
+    SelfAction action;
+    bool threadAfter;
+  } cases[] = {{"Stop", SelfAction::kStop, false},
+               {"Clear", SelfAction::kClear, true},
+               {"destructor", SelfAction::kDestroy, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DestroyCounter counter;
+    counter.expected = 3;
+    SelfStopper stopper;
+    stopper.action = c.action;
+    stopper.queue = new VT_CMsgQ;
+    stopper.queue->Configure(u"self", reinterpret_cast<DWORD_PTR>(&stopper), &SelfStopperCallback, nullptr, 100);
+    for (int i = 0; i < 3; ++i) stopper.queue->Put(new TrackedMessage(&counter, i));
+    ASSERT_TRUE(stopper.acted.Lock(5000)) << "the delivery thread hangs in its own stop";
+    // The one in delivery and the two behind it: all destroyed, none delivered again.
+    EXPECT_TRUE(counter.WaitAll());
+    EXPECT_EQ(stopper.offers.load(), 1);
+    if (c.action == SelfAction::kDestroy) continue;
+    EXPECT_EQ(stopper.threadAfter.load(), c.threadAfter);
+    // Running again, it delivers what comes next.
+    EXPECT_TRUE(stopper.queue->EnsureRunning());
+    stopper.offered.ResetEvent();
+    EXPECT_TRUE(stopper.queue->Put(new TrackedMessage(&counter, 9)));
+    EXPECT_TRUE(stopper.offered.Lock(5000));
+    EXPECT_EQ(stopper.offers.load(), 2);
+    delete stopper.queue;
+    EXPECT_EQ(counter.destroyed.load(), 4);
+  }
+}
+
+TEST(VT_CMsgQ, StoppingFromTheConsumerWindowsHandlerFinishes) {
+  static const bool registered = [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = SelfStopperWindowProc;
+    wc.lpszClassName = u"MsgQSelfStopper";
+    return RegisterClass(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  WindowThread consumer(u"MsgQSelfStopper");
+  DestroyCounter counter;
+  counter.expected = 2;
+  SelfStopper stopper;
+  VT_CMsgQ queue;
+  stopper.queue = &queue;
+  queue.Configure(u"window", reinterpret_cast<DWORD_PTR>(&stopper), nullptr, consumer.hwnd(), 100);
+  queue.Put(new TrackedMessage(&counter, 0));
+  queue.Put(new TrackedMessage(&counter, 1));
+  ASSERT_TRUE(stopper.acted.Lock(5000)) << "the handler and the delivery thread wait for each other";
+  EXPECT_TRUE(counter.WaitAll());
+  EXPECT_FALSE(stopper.threadAfter.load());
+  EXPECT_EQ(stopper.offers.load(), 1);
+}

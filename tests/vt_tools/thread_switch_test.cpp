@@ -29,6 +29,11 @@ void Count(DWORD a, DWORD b, DWORD c, DWORD d) {
   ++g.runs;
 }
 void HoldWindowThread(DWORD, DWORD, DWORD, DWORD) { g.gate.Lock(); }
+// Holds the window thread, then destroys the window (its handle split in two halves).
+void HoldThenDestroyTheWindow(DWORD low, DWORD high, DWORD, DWORD) {
+  g.gate.Lock();
+  DestroyWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(low) | (static_cast<uintptr_t>(high) << 32)));
+}
 void SetMarker(DWORD, DWORD, DWORD, DWORD) { g.marker.SetEvent(); }
 // Moves the tick counter past any deadline, then keeps running a little.
 void OutlastTheTimeOut(DWORD, DWORD, DWORD, DWORD) {
@@ -213,4 +218,33 @@ TEST(VT_CWorkerThread, StartStopAndThePassThroughsWithoutAThread) {
   EXPECT_FALSE(worker.HasThread());
   EXPECT_EQ(worker.GetOwner(), nullptr);
   EXPECT_EQ(worker.GetThreadId(), 0u);
+}
+
+// Calls queued behind the window's end never run; each is freed, and a waiter
+// without a time-out is released.
+TEST(VT_CThreadSwitch, DestroyingTheWindowCancelsEveryQueuedCallAndReleasesItsWaiters) {
+  const LONG before = vt_test::LiveThreadSwitchCalls();
+  {
+    SwitchThread host;
+    auto hwnd = reinterpret_cast<uintptr_t>(host.window().GetSafeHwnd());
+    host.window().PostCall(&HoldThenDestroyTheWindow, static_cast<DWORD>(hwnd), static_cast<DWORD>(hwnd >> 32), 0, 0,
+                           FALSE, 0);
+    for (int i = 0; i < 1000; ++i) ASSERT_NE(host.window().PostCall(&Count, 1, 0, 0, 0, FALSE, 0), 0u);
+    std::atomic<DWORD> waited{99};
+    CEvent released{FALSE, TRUE};
+    std::thread waiter([&] {
+      waited = host.window().PostCall(&Count, 2, 0, 0, 0, TRUE, INFINITE);
+      released.SetEvent();
+    });
+    for (int i = 0; i < 5000 && vt_test::LiveThreadSwitchCalls() != before + 1002; ++i) Sleep(1);
+    ASSERT_EQ(vt_test::LiveThreadSwitchCalls(), before + 1002);
+    g.gate.SetEvent();
+    bool returned = released.Lock(5000) != FALSE;
+    EXPECT_TRUE(returned) << "the waiter waits for a window that is gone";
+    if (returned) waiter.join();
+    else waiter.detach();
+    EXPECT_EQ(waited.load(), 0u);
+    EXPECT_EQ(g.runs.load(), 0);
+    EXPECT_EQ(vt_test::LiveThreadSwitchCalls(), before) << "records leaked";
+  }
 }

@@ -56,7 +56,9 @@ const char kDelete[] =
 const char kExport[] =
     "Usage: reg export 'KEY' FILE [/y]\n"
     "Writes KEY and everything below it to FILE as a \"Windows Registry Editor Version 5.00\"\n"
-    "file (UTF-16 with byte-order mark).\n"
+    "file (UTF-16 with byte-order mark). An existing FILE is replaced whole and keeps its\n"
+    "mode; a link is written through to its file (unless another user made the link); a\n"
+    "FIFO, a terminal or - (standard output) is written as a stream; anything else is refused.\n"
     "  /y  overwrite FILE without asking\n";
 
 const char kImport[] =

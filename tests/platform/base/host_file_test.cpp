@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/fifo_reader.h"
 #include "tests/support/temp_state_dir.h"
 
 namespace {
@@ -46,6 +47,21 @@ TEST(ReadHostFile, ReadsFilesThatReportNoSize) {
   EXPECT_NE(bytes.find("Pid:\t" + std::to_string(getpid()) + "\n"), std::string::npos);
   EXPECT_FALSE(ReadHostFile("/proc/self/status", &bytes, 10));
   EXPECT_EQ(bytes, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadHostFile, ReadsOnlyRegularFilesAndNeverWaitsForAWriter) {
+  TempStateDir dir;
+  std::string bytes = "left over";
+  EXPECT_TRUE(ReturnsWithoutAWriter(dir.path() + "/pipe", [&] {
+    EXPECT_FALSE(ReadHostFile(dir.path() + "/pipe", &bytes, 1000));
+  }));
+  EXPECT_EQ(bytes, "");
+  for (const char* other : {"/dev/zero", "/dev/null"}) EXPECT_FALSE(ReadHostFile(other, &bytes, 1000)) << other;
+  EXPECT_FALSE(ReadHostFile(dir.path(), &bytes, 1000));
 }
 
 }  // namespace

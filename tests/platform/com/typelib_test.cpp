@@ -12,6 +12,7 @@
 #include "platform/files/paths.h"
 #include "platform/registry/winreg.h"
 #include "tests/platform/com/typelib_bytes.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/temp_state_dir.h"
 
 namespace {
@@ -130,6 +131,20 @@ TEST_F(TypeLibFiles, MissingAndForeignFilesDoNotLoad) {
   EXPECT_EQ(LoadTypeLib(path.c_str(), &library), TYPE_E_CANTLOADLIBRARY);
   EXPECT_EQ(LoadTypeLib(nullptr, &library), E_INVALIDARG);
   EXPECT_EQ(LoadTypeLib(path.c_str(), nullptr), E_POINTER);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TypeLibFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
+  const std::string fifo = state_.path() + "/pipe.tlb";
+  HRESULT result = S_OK;
+  EXPECT_TRUE(ReturnsWithoutAWriter(fifo, [&] {
+    ITypeLib* library = nullptr;
+    result = LoadTypeLib(HostPathToDevice(fifo).GetString(), &library);
+  }));
+  EXPECT_EQ(result, TYPE_E_CANTLOADLIBRARY);
 }
 
 }  // namespace

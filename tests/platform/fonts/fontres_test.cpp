@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/cstring.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/temp_state_dir.h"
 
 namespace {
@@ -63,4 +64,12 @@ TEST(FontResources, FilesThatAreNotFontsAreRefused) {
     EXPECT_EQ(AddFontResource(path), 0);
     EXPECT_EQ(FontResourceCount(path), 0);
   }
+}
+
+TEST(FontResources, AFifoIsRefusedWithoutWaitingForAWriter) {
+  TempStateDir dir;
+  const std::string fifo = dir.path() + "/pipe.ttf";
+  int added = -1;
+  EXPECT_TRUE(ReturnsWithoutAWriter(fifo, [&] { added = AddFontResource(CString::FromUtf8(fifo)); }));
+  EXPECT_EQ(added, 0);
 }

@@ -66,3 +66,36 @@ TEST(CommandLine, TheResolversAnswerIsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long unquoted line: no prefix longer than a host path, and none whose last
+// name is longer than a host file name, is looked up.
+TEST(CommandLine, LongLinesLookUpOnlyPrefixesThatCouldNameAHostFile) {
+  std::u16string line;
+  for (int i = 0; i < 16000; ++i) line += u"a ";
+  line += u"\\dir\\tool x";
+  size_t lookups = 0;
+  size_t longest = 0;
+  size_t longestName = 0;
+  auto split = processes::Split(line, [&](const std::u16string& name) {
+    ++lookups;
+    longest = std::max(longest, name.size());
+    size_t slash = name.find_last_of(u"\\/");
+    longestName = std::max(longestName, slash == std::u16string::npos ? name.size() : name.size() - slash - 1);
+    return std::u16string();
+  });
+  EXPECT_LE(longest, 4095u);
+  EXPECT_LE(longestName, 255u);
+  EXPECT_LE(lookups, 128u);
+  EXPECT_EQ(WideToUtf8(split.program), "a");
+  EXPECT_EQ(split.arguments.size(), 16001u);
+
+  // A program name beyond the first few words is still found where it can exist.
+  auto near = processes::Split(u"\\Program Files\\My Tools\\app x", [](const std::u16string& name) {
+    return name == u"\\Program Files\\My Tools\\app" ? name : std::u16string();
+  });
+  EXPECT_EQ(WideToUtf8(near.program), "\\Program Files\\My Tools\\app");
+}
+
+}  // namespace

@@ -1,10 +1,14 @@
 // Processes started, waited on, opened and terminated, with real programs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -173,6 +177,76 @@ TEST(Processes, AnotherUsersProcessAnswersAccessDenied) {
   if (stat("/proc/1", &st) != 0 || st.st_uid == getuid()) GTEST_SKIP() << "no process of another user to try";
   EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 1), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// Starting a program changes no file's mode, whatever its name, and whether
+// the start succeeds or not.
+TEST_F(ScratchDir, StartingAProgramChangesNoFilesMode) {
+  std::filesystem::copy_file(BinaryDir() + "/proc_helper", dir_ + "/tool.exe");
+  chmod((dir_ + "/tool.exe").c_str(), 0700);
+  std::ofstream(dir_ + "/notes.com") << "text";
+  std::ofstream(dir_ + "/setup.EXE") << "text";
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool starts;
+  } cases[] = {{"notes.com", 0644, false}, {"setup.EXE", 0640, false}, {"tool.exe", 0700, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir_ + "/" + c.name;
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    PROCESS_INFORMATION info{};
+    EXPECT_EQ(Start(Device(file) + u" exit 0", &info), c.starts);
+    if (c.starts) {
+      WaitForSingleObject(info.hProcess, 10000);
+      CloseHandle(info.hProcess);
+      CloseHandle(info.hThread);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+}
+
+// With no descriptor left to watch it through, the program must not go on
+// running untracked: it is ended and reaped, and the failure is reported.
+TEST(Processes, AProgramThatCannotBeTrackedIsEndedAndReaped) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Alone in a child of its own, so filling the descriptor table hurts no other test.
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 64;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+    std::vector<int> held;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    PROCESS_INFORMATION info{};
+    bool started = Start(u"proc_helper sleep 30000", &info);
+    DWORD error = GetLastError();
+    for (int fd : held) close(fd);
+    if (started) _exit(11);
+    if (error != static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES)) _exit(12);
+    // Nothing of it is left: no child running, none to reap.
+    _exit(waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no limit, 11 reported started, 12 another error, 13 the program lives on";
+}
+
+TEST(Processes, ALineLongerThanTheDevicesLimitIsRefusedAtOnce) {
+  std::u16string line = u"proc_helper exit 0 " + std::u16string(DEVICE_PROCESS_LINE_LIMIT, u'x');
+  PROCESS_INFORMATION info{};
+  EXPECT_FALSE(Start(line, &info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  // At the limit it still starts.
+  line.resize(DEVICE_PROCESS_LINE_LIMIT);
+  ASSERT_TRUE(Start(line, &info));
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
 }
 
 }  // namespace
