@@ -2,11 +2,15 @@
 // device state directory of their own for the whole run.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A program of the build, which puts every program beside the benchmark.
 inline std::string BesideSelf(const char* name) {
@@ -29,4 +33,27 @@ inline std::string MakeBenchStateDir(const char* prefix) {
     std::filesystem::remove_all(made, ec);
   });
   return pattern;
+}
+
+// Runs a program beside the benchmark with its output thrown away; its peak
+// resident size in KB. Forked, not spawned: a child that shares our memory
+// until it starts the program would report our own peak as its.
+inline long RunBeside(const char* program, const std::vector<std::string>& args) {
+  std::string path = BesideSelf(program);
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv{path.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0) _exit(127);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return usage.ru_maxrss;
 }

@@ -40,23 +40,7 @@ void RemoveStore(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
-void RunReg(const std::vector<std::string>& args) {
-  std::string path = BesideSelf("reg");
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv{path.data()};
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0) _exit(127);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-}
+void RunReg(const std::vector<std::string>& args) { RunBeside("reg", args); }
 
 // The keys of a file: each key's parent (an index into the list, -1 for the
 // file's top key), its name and its one DWORD value.

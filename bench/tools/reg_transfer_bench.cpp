@@ -28,28 +28,7 @@ const std::string& Dir() {
   return dir;
 }
 
-// Runs a program beside the benchmark with its output thrown away; its peak
-// resident size in KB. Forked, not spawned: a child that shares our memory
-// until it starts the program would report our own peak as its.
-long Run(const char* program, const std::vector<std::string>& args) {
-  std::string path = BesideSelf(program);
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv{path.data()};
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0) _exit(127);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return usage.ru_maxrss;
-}
+
 
 std::vector<BYTE> Pattern(size_t size) {
   std::vector<BYTE> data(size);
@@ -86,7 +65,7 @@ void Report(benchmark::State& state, long peak, const std::string& file) {
 void BM_FloorSetValue(benchmark::State& state) {
   Dir();
   long peak = 0;
-  for (auto _ : state) peak = Run("reg_value_floor", {std::to_string(state.range(0) << 20)});
+  for (auto _ : state) peak = RunBeside("reg_value_floor", {std::to_string(state.range(0) << 20)});
   state.counters["peak_kb"] = static_cast<double>(peak);
 }
 BENCHMARK(BM_FloorSetValue)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -94,17 +73,17 @@ BENCHMARK(BM_FloorSetValue)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->Us
 void BM_ImportBinary(benchmark::State& state) {
   std::string file = BinaryFile(static_cast<size_t>(state.range(0)));
   long peak = 0;
-  for (auto _ : state) peak = Run("reg", {"import", file});
+  for (auto _ : state) peak = RunBeside("reg", {"import", file});
   Report(state, peak, file);
 }
 BENCHMARK(BM_ImportBinary)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportBinary(benchmark::State& state) {
   std::string file = BinaryFile(static_cast<size_t>(state.range(0)));
-  Run("reg", {"import", file});
+  RunBeside("reg", {"import", file});
   std::string out = Dir() + "/back.reg";
   long peak = 0;
-  for (auto _ : state) peak = Run("reg", {"export", "HKLM\\Software\\Big", out, "/y"});
+  for (auto _ : state) peak = RunBeside("reg", {"export", "HKLM\\Software\\Big", out, "/y"});
   Report(state, peak, out);
 }
 BENCHMARK(BM_ExportBinary)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -112,17 +91,17 @@ BENCHMARK(BM_ExportBinary)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_ImportString(benchmark::State& state) {
   std::string file = StringFile(static_cast<size_t>(state.range(0)));
   long peak = 0;
-  for (auto _ : state) peak = Run("reg", {"import", file});
+  for (auto _ : state) peak = RunBeside("reg", {"import", file});
   Report(state, peak, file);
 }
 BENCHMARK(BM_ImportString)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportString(benchmark::State& state) {
   std::string file = StringFile(static_cast<size_t>(state.range(0)));
-  Run("reg", {"import", file});
+  RunBeside("reg", {"import", file});
   std::string out = Dir() + "/back.reg";
   long peak = 0;
-  for (auto _ : state) peak = Run("reg", {"export", "HKLM\\Software\\Big", out, "/y"});
+  for (auto _ : state) peak = RunBeside("reg", {"export", "HKLM\\Software\\Big", out, "/y"});
   Report(state, peak, out);
 }
 BENCHMARK(BM_ExportString)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
