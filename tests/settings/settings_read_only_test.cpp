@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "platform/registry/registry_status.h"
 #include "platform/registry/winreg.h"
@@ -44,6 +45,25 @@ void StoreOwnedBySaver(const std::string& dir) {
   }
 }
 
+// Runs `save` in a child as the saving user, with a record whose DebugMode is
+// 0; its exit code (10 when the user could not be switched), -1 when it did
+// not exit.
+int SaveInChild(const std::function<int(CVncServerSettings&, CProgressJob&, int*)>& save) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    CVncServerSettings s;
+    s.SetDebugMode(0);
+    CProgressJob job;
+    int counter = 0;
+    _exit(save(s, job, &counter));
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST(SettingsReadOnly, AReadOnlyRegistryRefusesTheSaveWithAccessDeniedAndKeepsWhatItHeld) {
   TempStateDir state;
   std::string dir = state.path();
@@ -52,28 +72,18 @@ TEST(SettingsReadOnly, AReadOnlyRegistryRefusesTheSaveWithAccessDeniedAndKeepsWh
   ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
   ASSERT_EQ(chmod(db.c_str(), 0400), 0);
 
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-    CVncServerSettings s;
-    s.SetDebugMode(0);
-    CProgressJob job;
-    int counter = 0;
-    if (s.Save(job, &counter)) _exit(11);
-    if (counter != 4) _exit(12);
-    _exit(s.GetSaveError() == static_cast<DWORD>(ERROR_ACCESS_DENIED) ? 0 : 13);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  int code = SaveInChild([](CVncServerSettings& s, CProgressJob& job, int* counter) {
+    if (s.Save(job, counter)) return 11;
+    if (*counter != 4) return 12;
+    return s.GetSaveError() == static_cast<DWORD>(ERROR_ACCESS_DENIED) ? 0 : 13;
+  });
   chmod(dir.c_str(), 0700);
   // Root trusts no directory of another user's: the store goes back to root to be read.
   if (geteuid() == 0) {
     ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
     ASSERT_EQ(chown(db.c_str(), 0, 0), 0);
   }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no user switch, 11 reported success, 12 positions, 13 another error";
+  EXPECT_EQ(code, 0) << "10 no user switch, 11 reported success, 12 positions, 13 another error";
   EXPECT_EQ(StoredDebugMode(), 2u);
 }
 
@@ -87,24 +97,13 @@ TEST(SettingsReadOnly, ASaveRefusedForRightsSucceedsOnTheNextTryOnceTheRightsAre
   ASSERT_NO_FATAL_FAILURE(StoreOwnedBySaver(dir));
   ASSERT_EQ(chmod(db.c_str(), 0400), 0);
 
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-    CVncServerSettings s;
-    s.SetDebugMode(0);
-    CProgressJob job;
-    int counter = 0;
-    if (s.Save(job, &counter)) _exit(11);
-    if (s.GetSaveError() != static_cast<DWORD>(ERROR_ACCESS_DENIED)) _exit(12);
-    if (chmod(db.c_str(), 0600) != 0) _exit(13);
-    if (!s.Save(job, &counter)) _exit(14);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0)
+  int code = SaveInChild([&db](CVncServerSettings& s, CProgressJob& job, int* counter) {
+    if (s.Save(job, counter)) return 11;
+    if (s.GetSaveError() != static_cast<DWORD>(ERROR_ACCESS_DENIED)) return 12;
+    if (chmod(db.c_str(), 0600) != 0) return 13;
+    return s.Save(job, counter) ? 0 : 14;
+  });
+  EXPECT_EQ(code, 0)
       << "10 no user switch, 11 the read-only save succeeded, 12 another error, 13 chmod, 14 the retry failed";
   if (geteuid() == 0) chown(dir.c_str(), 0, 0);
   EXPECT_EQ(StoredDebugMode(), 0u);
