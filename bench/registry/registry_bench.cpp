@@ -95,6 +95,17 @@ class FsyncProbe {
   char bytes_[64] = {};
 };
 
+// The counters of a *Ratio benchmark: ours over the yardstick, and each
+// side's mean time in microseconds.
+void ReportRatio(benchmark::State& state, const char* ratio, Clock::duration ours, const char* oursName,
+                 Clock::duration yardstick, const char* yardstickName) {
+  if (yardstick.count() > 0)
+    state.counters[ratio] = static_cast<double>(ours.count()) / static_cast<double>(yardstick.count());
+  double iterations = static_cast<double>(state.iterations());
+  state.counters[oursName] = std::chrono::duration<double, std::micro>(ours).count() / iterations;
+  state.counters[yardstickName] = std::chrono::duration<double, std::micro>(yardstick).count() / iterations;
+}
+
 void BM_SaveNineValuesAndFlush(benchmark::State& state) {
   Dir();
   DWORD round = 0;
@@ -130,12 +141,7 @@ void BM_SaveToFsyncRatio(benchmark::State& state) {
     saveTime += t1 - t0;
     syncTime += t2 - t1;
   }
-  if (syncTime.count() > 0)
-    state.counters["save_per_fsync"] = static_cast<double>(saveTime.count()) / static_cast<double>(syncTime.count());
-  state.counters["save_us"] =
-      std::chrono::duration<double, std::micro>(saveTime).count() / static_cast<double>(state.iterations());
-  state.counters["fsync_us"] =
-      std::chrono::duration<double, std::micro>(syncTime).count() / static_cast<double>(state.iterations());
+  ReportRatio(state, "save_per_fsync", saveTime, "save_us", syncTime, "fsync_us");
 }
 BENCHMARK(BM_SaveToFsyncRatio)->UseRealTime();
 
@@ -161,13 +167,7 @@ void BM_RecordSaveToFsyncRatio(benchmark::State& state) {
     saveTime += t1 - t0;
     syncTime += t2 - t1;
   }
-  if (syncTime.count() > 0)
-    state.counters["record_save_per_fsync"] =
-        static_cast<double>(saveTime.count()) / static_cast<double>(syncTime.count());
-  state.counters["save_us"] =
-      std::chrono::duration<double, std::micro>(saveTime).count() / static_cast<double>(state.iterations());
-  state.counters["fsync_us"] =
-      std::chrono::duration<double, std::micro>(syncTime).count() / static_cast<double>(state.iterations());
+  ReportRatio(state, "record_save_per_fsync", saveTime, "save_us", syncTime, "fsync_us");
 }
 BENCHMARK(BM_RecordSaveToFsyncRatio)->UseRealTime();
 
@@ -267,12 +267,7 @@ void BM_SetValueToFloorRatio(benchmark::State& state) {
     floorTime += t2 - t1;
   }
   RegCloseKey(key);
-  if (floorTime.count() > 0)
-    state.counters["write_per_floor"] = static_cast<double>(oursTime.count()) / static_cast<double>(floorTime.count());
-  state.counters["write_us"] =
-      std::chrono::duration<double, std::micro>(oursTime).count() / static_cast<double>(state.iterations());
-  state.counters["floor_us"] =
-      std::chrono::duration<double, std::micro>(floorTime).count() / static_cast<double>(state.iterations());
+  ReportRatio(state, "write_per_floor", oursTime, "write_us", floorTime, "floor_us");
 }
 BENCHMARK(BM_SetValueToFloorRatio)->UseRealTime();
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -116,8 +117,10 @@ class RegStore {
   LONG LastBatchResult() const { return lastBatchResult_; }
   // Keys whose last-write time the running batch has set (made or marked in
   // it). The batch becomes visible at one moment, so marking them again would
-  // only cost a page each time. An operation rolled back forgets the keys it
-  // added (ForgetMarksFrom the count it began with); a deletion forgets all.
+  // only cost a page each time. The batch also remembers the paths it looked
+  // up: only it changes the tree meanwhile. An operation rolled back forgets
+  // the keys it added (ForgetMarksFrom the count it began with) and every
+  // path; a deletion forgets all of both.
   size_t MarkCount() const { return markOrder_.size(); }
   void ForgetMarksFrom(size_t count);
 
@@ -189,6 +192,8 @@ class RegStore {
   LONG lastBatchResult_ = ERROR_SUCCESS;
   std::vector<KeyId> markOrder_;
   std::unordered_set<KeyId> marked_;
+  std::unordered_set<KeyId> made_;  // keys the running batch created
+  std::unordered_map<std::string, KeyId> lookedUp_;  // parent and folded names -> key
   void Mark(KeyId key);
   bool IsMarked(KeyId key) const { return marked_.count(key) != 0; }
   // Create for one name inside a batch, in the caller's savepoint.

@@ -125,6 +125,8 @@ RegStore& RegStore::Get() {
 }
 
 LONG RegStore::Ready() {
+  // A running batch holds the store open and locked: nothing to look at again.
+  if (inBatch_ && db_ != nullptr && !damaged_) return ERROR_SUCCESS;
   std::string dir = DeviceStateDirPath();
   if (!haveDir_ || dir != dir_) {
     Close();

@@ -97,6 +97,8 @@ void RegStore::Mark(KeyId key) {
 }
 
 void RegStore::ForgetMarksFrom(size_t count) {
+  lookedUp_.clear();
+  made_.clear();
   while (markOrder_.size() > count) {
     marked_.erase(markOrder_.back());
     markOrder_.pop_back();
@@ -104,6 +106,20 @@ void RegStore::ForgetMarksFrom(size_t count) {
 }
 
 LONG RegStore::Lookup(KeyId parent, const std::vector<std::u16string>& names, KeyId* id) {
+  std::string path;
+  if (inBatch_) {
+    // A save opens the same key for each of its values.
+    path = std::to_string(parent);
+    for (const std::u16string& name : names) {
+      std::string fold = FoldKey(name);
+      path += '/' + std::to_string(fold.size()) + ':' + fold;
+    }
+    auto known = lookedUp_.find(path);
+    if (known != lookedUp_.end()) {
+      *id = known->second;
+      return ERROR_SUCCESS;
+    }
+  }
   // A shorter path is one statement, which is a transaction by itself.
   std::optional<Transaction> t;
   if (names.size() > kWalkDepth && t.emplace(*this, Transaction::kRead).status() != ERROR_SUCCESS)
@@ -111,6 +127,7 @@ LONG RegStore::Lookup(KeyId parent, const std::vector<std::u16string>& names, Ke
   size_t found = 0;
   LONG rc = LookupIn(parent, names, id, &found);
   if (rc == ERROR_SUCCESS && found < names.size()) rc = ERROR_FILE_NOT_FOUND;
+  if (rc == ERROR_SUCCESS && inBatch_) lookedUp_.emplace(std::move(path), *id);
   return rc;
 }
 
@@ -143,6 +160,7 @@ LONG RegStore::Create(KeyId parent, const std::vector<std::u16string>& names, st
     if (step != SQLITE_DONE) return Fail(step);
     *id = sqlite3_last_insert_rowid(db_);
     Mark(*id);
+    if (inBatch_) made_.insert(*id);
   }
   rc = t.Commit();
   *created = rc == ERROR_SUCCESS;
@@ -178,6 +196,7 @@ LONG RegStore::CreateOneInBatch(KeyId parent, const std::u16string& name, std::u
   if (rc != ERROR_SUCCESS) return rc;
   if (!existed) return ERROR_KEY_DELETED;
   Mark(made);
+  made_.insert(made);
   *id = made;
   *created = true;
   return ERROR_SUCCESS;
@@ -202,7 +221,8 @@ LONG RegStore::GetValue(KeyId key, std::u16string_view name, StoredValue* value)
 LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size) {
   if (HasZero(name)) return ERROR_INVALID_PARAMETER;
   if (LONG rc = EnsureFile(); rc != ERROR_SUCCESS) return rc;
-  // In a key the batch has marked, the value is written with one statement.
+  // In a key the batch has marked, the value is changed by one statement
+  // (the update finds it, or the insert adds it).
   Transaction t(*this, inBatch_ && IsMarked(key) ? Transaction::kOneWrite : Transaction::kWrite);
   if (t.status() != ERROR_SUCCESS) return t.status();
   // Marking the key written first also tells whether it still exists.
@@ -210,9 +230,9 @@ LONG RegStore::SetValue(KeyId key, std::u16string_view name, DWORD type, const B
   LONG rc = Touch(key, Now(), &existed);
   if (rc != ERROR_SUCCESS) return rc;
   if (!existed) return ERROR_KEY_DELETED;
-  if (inBatch_) {
-    // One statement either way. The id counter it writes even when the value
-    // exists costs one page for the whole batch.
+  if (made_.count(key) != 0) {
+    // A key this batch made (a file's new keys) has no value the batch did
+    // not write: one insert, which updates a value written twice.
     Statement s(*this,
                 "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                 " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");

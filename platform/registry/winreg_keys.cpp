@@ -48,10 +48,13 @@ LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR classNa
   if ((access & kWriteRights) != 0 && (rc = call.store.CheckWritable()) != ERROR_SUCCESS) return rc;
   KeyId id = 0;
   bool created = false;
-  // Inside a batch the write lock is held already: creating finds an existing
-  // key as well, with one walk of the path instead of two.
+  // One name inside a batch (a file's keys, one below the other): the write
+  // lock is held already, and creating finds an existing key too, with one
+  // statement instead of a walk and an insert. A longer path is looked up
+  // first, which needs no savepoint when the key exists.
   bool mayCreate = (call.open.access & KEY_CREATE_SUB_KEY) != 0 && !call.store.ReadOnly();
-  rc = mayCreate && call.store.InBatch() ? ERROR_FILE_NOT_FOUND : call.store.Lookup(call.open.id, names, &id);
+  bool createAtOnce = mayCreate && call.store.InBatch() && names.size() == 1;
+  rc = createAtOnce ? ERROR_FILE_NOT_FOUND : call.store.Lookup(call.open.id, names, &id);
   if (rc == ERROR_FILE_NOT_FOUND) {
     if ((call.open.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
     if ((rc = call.store.CheckWritable()) != ERROR_SUCCESS) return rc;

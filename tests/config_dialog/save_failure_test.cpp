@@ -55,10 +55,9 @@ class SaveFailureTest : public ProgramTest {
 
 TEST_F(SaveFailureTest, AWriteRefusedAtTheFirstMiddleOrLastValueSavesNothingAndSaysSo) {
   StoreFirstConfiguration();
-  // The batch itself, then each value's create-key and write commands (seven
-  // values: the passwords are unchanged): the first, one in the middle, the
-  // last write.
-  for (int point : {0, 1, 7, 14}) {
+  // The batch itself, then each value's write (seven values: the passwords
+  // are unchanged, and the key exists): the first, one in the middle, the last.
+  for (int point : {0, 1, 4, 7}) {
     SCOPED_TRACE(testing::Message() << "refused from write " << point);
     dialog_ = nullptr;  // each run has a dialog of its own
     RunProgram([&] {

@@ -133,9 +133,9 @@ TEST_F(SettingsSaveTest, AWriteRefusedAtAnyPointLeavesTheOldSettingsWholeAndNoth
   int failed = 0;
   FailEveryPointInTurn([](int point) { platform_test::FailRegistryWritesAfter(point); },
                        [] { platform_test::FailRegistryWritesAfter(-1); }, ERROR_LOCK_VIOLATION, &failed);
-  // The batch, then each of the nine values' create-key and write commands:
-  // nineteen points at which a write can be refused.
-  EXPECT_EQ(failed, 19);
+  // The batch, then each of the nine values' write (the key exists, so its
+  // create-key command only opens it): ten points at which a write can be refused.
+  EXPECT_EQ(failed, 10);
 }
 
 class FailingDiskSaveTest : public SettingsSaveTest, public testing::WithParamInterface<int> {
